@@ -228,8 +228,15 @@ const int32_t* ZR_Fourier_Transform::twiddles() {
   return table->pairs;
 }
 
+namespace {
+void prepareKernelTables(int32_t s);
+}
+
 const ZR_Fourier_Tables* ZR_Fourier_Transform::tablesFor(int32_t s) {
   if (s < 0 || s > MAX_SIZE) return nullptr;
+  // Everything a transform of this size reads is built here, when the size
+  // is set, so that the audio path never allocates.
+  prepareKernelTables(s);
   return kTablesGetters[s]();
 }
 
@@ -309,6 +316,19 @@ struct alignas(16) TwiddlePair {
 // not negative.
 inline int32_t firstTurnedPair(int32_t half) { return half >= 4 ? half >> 2 : 1; }
 
+// An array of T on the alignment T asks for, never freed.  The vector loads
+// need 16 bytes, and not every heap gives that: the Windows heap aligns to 8
+// and the compiler's array new trusts it, so the rounding is done here.
+template <class T>
+T* newAlignedTable(size_t count) {
+  const uintptr_t alignment = alignof(T);
+  void* raw = ::operator new(count * sizeof(T) + alignment - 1);
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(raw) + alignment - 1) & ~(alignment - 1);
+  T* table = reinterpret_cast<T*>(start);
+  for (size_t i = 0; i < count; ++i) new (&table[i]) T();
+  return table;
+}
+
 class StageTwiddles {
  public:
   explicit StageTwiddles(int32_t k) {
@@ -316,7 +336,7 @@ class StageTwiddles {
     const int32_t half = int32_t(1) << k;
     const int32_t pairs = half >> 1;
     const int32_t turned = firstTurnedPair(half);
-    pairs_ = new TwiddlePair[static_cast<size_t>(pairs)];
+    pairs_ = newAlignedTable<TwiddlePair>(static_cast<size_t>(pairs));
     for (int32_t p = 0; p < pairs; ++p) {
       TwiddlePair& w = pairs_[p];
       for (int32_t j = 0; j < 2; ++j) {
@@ -453,6 +473,14 @@ void fastKernel(int32_t* data, int32_t s) {
 }
 
 #endif  // ZR_FOURIER_SSE2
+
+void prepareKernelTables(int32_t s) {
+#if ZR_FOURIER_SSE2
+  for (int32_t k = 1; k <= s; ++k) kStageGetters[k]();
+#else
+  (void)s;
+#endif
+}
 
 template <bool Backward>
 void kernel(int32_t* data, int32_t s) {

@@ -19,8 +19,8 @@
 double ZR_sinRounded(double x);
 double ZR_cosRounded(double x);
 
-// Tables shared by every transform of one size, built once on first use
-// (thread-safe) and never freed.
+// Tables shared by every transform of one size, built once when a transform
+// first takes that size (thread-safe) and never freed.
 struct ZR_Fourier_Tables {
   int32_t size;             // s
   int32_t points;           // N = 2^(s+1)
@@ -55,6 +55,8 @@ class ZR_Fourier_Transform : public ZR_Effect {
   // trunc(cos(i pi/2048) x 2147483647.0) and trunc(sin(i pi/2048) x 2147483647.0).
   static const int32_t* twiddles();
   // The tables for size exponent s (0..MAX_SIZE), null for any other s.
+  // Builds everything the kernels read for that size, so that a transform
+  // whose size is set never allocates while it runs.
   static const ZR_Fourier_Tables* tablesFor(int32_t s);
 
   // The kernels, in place on N = 2^(s+1) points already in bit-reversed

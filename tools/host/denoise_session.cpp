@@ -8,7 +8,7 @@
 
 namespace {
 
-const int64_t kStretch = 65536;  // frames handed to the host loop at a time
+const int64_t kStretch = 65536;  // about this many frames between progress reports
 
 std::unique_ptr<PluginHost> load(VstEntry entry, const DenoiseSettings& s) {
   AEffect* effect = entry ? entry(&PluginHost::callback) : nullptr;
@@ -18,10 +18,13 @@ std::unique_ptr<PluginHost> load(VstEntry entry, const DenoiseSettings& s) {
   return host;
 }
 
+// Every call hands the plug-in exactly `block` frames but the last: a
+// stretch between progress reports is a whole number of blocks.
 void run(PluginHost& host, const float* in, float* out0, float* out1, int64_t frames, int32_t block,
          const ProgressFn& progress) {
-  for (int64_t pos = 0; pos < frames; pos += kStretch) {
-    int64_t n = std::min(kStretch, frames - pos);
+  const int64_t stretch = std::max<int64_t>(1, kStretch / block) * block;
+  for (int64_t pos = 0; pos < frames; pos += stretch) {
+    int64_t n = std::min(stretch, frames - pos);
     host.process(in + pos, out0 + pos, out1 + pos, n, block);
     if (progress) progress(n);
   }

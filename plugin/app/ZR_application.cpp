@@ -111,6 +111,7 @@ char* ZR_Application::keep(const char* text) {
 }
 
 ZR_error ZR_Application::build() {
+  ZR_GraphBuildLock lock;
   editorWidth = 180;
   editorHeight = 183;
   ZR_numInputs = 1;
@@ -155,6 +156,7 @@ ZR_error ZR_Application::attachWindow(ZR_Win* window) {
 ZR_error ZR_Application::detachWindow(ZR_Win*) { return ZR_OK; }
 
 ZR_error ZR_Application::teardown() {
+  ZR_GraphBuildLock lock;
   ZR_Object** objects[] = {reinterpret_cast<ZR_Object**>(&backward2), reinterpret_cast<ZR_Object**>(&backward1),
                            reinterpret_cast<ZR_Object**>(&gate),      reinterpret_cast<ZR_Object**>(&forward),
                            reinterpret_cast<ZR_Object**>(&input),     reinterpret_cast<ZR_Object**>(&pipe)};

@@ -1,6 +1,7 @@
 #include "ZR_object.h"
 
 #include <atomic>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -47,12 +48,20 @@ class LiveObjects {
   std::unordered_set<const void*> set_;
 };
 
+std::recursive_mutex& graphBuildMutex() {
+  static std::recursive_mutex* mutex = new std::recursive_mutex;  // never destroyed, like the live set
+  return *mutex;
+}
+
 LiveObjects& liveObjects() {
   static LiveObjects* objects = new LiveObjects;  // never destroyed: objects may outlive static teardown
   return *objects;
 }
 
 }  // namespace
+
+ZR_GraphBuildLock::ZR_GraphBuildLock() { graphBuildMutex().lock(); }
+ZR_GraphBuildLock::~ZR_GraphBuildLock() { graphBuildMutex().unlock(); }
 
 ZR_Object::ZR_Object() : descriptor(nullptr), command(nullptr) { liveObjects().add(this); }
 

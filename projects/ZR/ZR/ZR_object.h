@@ -78,6 +78,19 @@ class ZR_EXPORT ZR_Apptpl {
   virtual void setState(ZR_value state);
 };
 
+// Building or tearing down a graph by commands goes through module-wide
+// state (the pipe that new stages and buffers join while it is open).  Hosts
+// create and delete plug-in instances from several threads at once, so a
+// whole build or teardown holds this lock.  Recursive; never taken on the
+// audio path.
+class ZR_GraphBuildLock {
+ public:
+  ZR_GraphBuildLock();
+  ~ZR_GraphBuildLock();
+  ZR_GraphBuildLock(const ZR_GraphBuildLock&) = delete;
+  ZR_GraphBuildLock& operator=(const ZR_GraphBuildLock&) = delete;
+};
+
 // The framework's explicit initialiser, run when the module is attached.
 extern "C" ZR_EXPORT void ZR_initall();
 

@@ -8,10 +8,15 @@ const char* const ZR_Main_Vst::kVendor = "www.zuver-aduz.com";
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) { return new ZR_Main_Vst(audioMaster); }
 
 ZR_Main_Vst::ZR_Main_Vst(audioMasterCallback audioMaster) : AudioEffectX(audioMaster, 1, 2) {
-  app_.build();
+  {
+    // The input count is module-wide, set by the build: read it before
+    // another instance's build may run.
+    ZR_GraphBuildLock lock;
+    app_.build();
+    setNumInputs(ZR_numInputs);
+  }
   sizeWindow(app_.editorWidth, app_.editorHeight);
   if (app_.hasChunk()) programsAreChunks(true);
-  setNumInputs(ZR_numInputs);
   setNumOutputs(2);
   setUniqueID(UNIQUE_ID);
   // The editor comes with the editor window; until then the host sees none.

@@ -13,6 +13,13 @@
 
 #include "ZR_cfuncs.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+#endif
+
 namespace {
 
 struct Report {
@@ -165,6 +172,103 @@ TEST(ErrorFunc, SetReporterReturnsThePreviousAndNullRestoresThePlatformOne) {
   EXPECT_EQ(ZR_setErrorReporter(before), &ZR_platformErrorBox);
 }
 
+#if defined(_WIN32)
+
+// The real message box, answered by a second thread as a user would: it
+// waits for the reporting thread's "ERROR" window, reads what it shows and
+// presses its one button.  Should the box never show the expected text, the
+// helper still closes whatever window the reporting thread opened, so the
+// test fails instead of waiting forever.
+struct BoxSeen {
+  bool found = false;
+  std::string caption;
+  std::vector<std::string> texts;  // of the child windows
+  int buttons = 0;
+};
+
+BOOL CALLBACK collectChild(HWND child, LPARAM param) {
+  BoxSeen& seen = *reinterpret_cast<BoxSeen*>(param);
+  char text[4096] = "", cls[64] = "";
+  GetWindowTextA(child, text, sizeof text);
+  GetClassNameA(child, cls, sizeof cls);
+  seen.texts.push_back(text);
+  if (lstrcmpiA(cls, "Button") == 0) ++seen.buttons;
+  return TRUE;
+}
+
+struct BoxSearch {
+  DWORD thread;
+  HWND box;
+};
+
+BOOL CALLBACK findBox(HWND window, LPARAM param) {
+  BoxSearch& search = *reinterpret_cast<BoxSearch*>(param);
+  char caption[64] = "";
+  GetWindowTextA(window, caption, sizeof caption);
+  if (IsWindowVisible(window) && std::strcmp(caption, "ERROR") == 0) {
+    search.box = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK closeWindow(HWND window, LPARAM) {
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+DWORD WINAPI answerBox(LPVOID param) {
+  std::pair<DWORD, BoxSeen*>& job = *static_cast<std::pair<DWORD, BoxSeen*>*>(param);
+  BoxSearch search = {job.first, nullptr};
+  for (int tries = 0; tries < 600 && !search.box; ++tries) {  // up to 60 s: Wine's first window is slow
+    Sleep(100);
+    EnumThreadWindows(job.first, findBox, reinterpret_cast<LPARAM>(&search));
+  }
+  if (!search.box) {
+    EnumThreadWindows(job.first, closeWindow, 0);
+    return 1;
+  }
+  BoxSeen& seen = *job.second;
+  seen.found = true;
+  char caption[64] = "";
+  GetWindowTextA(search.box, caption, sizeof caption);
+  seen.caption = caption;
+  EnumChildWindows(search.box, collectChild, reinterpret_cast<LPARAM>(&seen));
+  // Press OK as the user would: the box's own button.
+  HWND ok = FindWindowExA(search.box, nullptr, "Button", nullptr);
+  if (ok)
+    PostMessageA(ok, BM_CLICK, 0, 0);
+  else
+    PostMessageA(search.box, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+TEST(ErrorFunc, WindowsReporterShowsAModalBoxWithOneOkButton) {
+  ZR_error_reporter before = ZR_setErrorReporter(nullptr);
+  BoxSeen seen;
+  std::pair<DWORD, BoxSeen*> job(GetCurrentThreadId(), &seen);
+  HANDLE helper = CreateThread(nullptr, 0, answerBox, &job, 0, nullptr);
+  ASSERT_NE(helper, nullptr);
+  int answer = ZR_error_func(text("g.cpp"), 9, text("P"), text("Apr  2 2024"), text("10:11:12"), "boom");
+  WaitForSingleObject(helper, INFINITE);
+  CloseHandle(helper);
+  ZR_setErrorReporter(before);
+
+  ASSERT_TRUE(seen.found) << "no window captioned ERROR appeared";
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_EQ(seen.caption, "ERROR");
+  EXPECT_EQ(seen.buttons, 1);
+  const std::string expected = "Error: boom\nFile: g.cpp\nLine: 9\nProc: P\nDate: Apr  2 2024\nTime: 10:11:12";
+  bool shown = false;
+  for (std::string t : seen.texts) {
+    t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+    shown = shown || t == expected;
+  }
+  EXPECT_TRUE(shown) << "the box's texts: " << ::testing::PrintToString(seen.texts);
+}
+
+#else
+
 TEST(ErrorFunc, NativeReporterWritesCaptionAndTextToStandardError) {
   ZR_error_reporter before = ZR_setErrorReporter(nullptr);
   testing::internal::CaptureStderr();
@@ -174,6 +278,8 @@ TEST(ErrorFunc, NativeReporterWritesCaptionAndTextToStandardError) {
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(err, "ERROR\nError: boom\nFile: g.cpp\nLine: 9\nProc: P\nDate: Apr  2 2024\nTime: 10:11:12\n");
 }
+
+#endif
 
 // ---------------------------------------------------------------- resources
 

@@ -3,6 +3,7 @@
 // denoises audio with the same protocol as zuver-aduz.
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -73,10 +74,22 @@ int check(const char* dll) {
   std::vector<uint8_t> chunk = host.chunk();
   expect("chunk size", chunk.size(), size_t(2060));
   expect("chunk accepted", host.setChunk(chunk), true);
+  // With thresholds at zero and Level 0 every gain is unity: an impulse
+  // comes out 511 samples later, on both outputs.  (A Level above 0 gates
+  // the impulse's quiet edges and lowers it.)
+  host.setParameter(1, 0.0f);
+  expect("level back to 0", host.parameter(1), 0.0f);
   std::vector<float> in(2000, 0.0f), out0(2000), out1(2000);
   in[100] = 0.5f;
   host.process(in.data(), out0.data(), out1.data(), 2000, 441);
   expect("impulse 511 later", std::fabs(out0[611] - 0.5f) < 5e-6f, true);
+  expect("both outputs alike", out0 == out1, true);
+  // State off: the input without delay.
+  host.setParameter(0, 0.0f);
+  expectText("state display", host.text(effGetParamDisplay, 0), "Off");
+  std::fill(in.begin(), in.end(), 0.25f);
+  host.process(in.data(), out0.data(), out1.data(), 2000, 441);
+  expect("state off passes 0.25", out0[0] == 0.25f && out0[1999] == 0.25f && out1[1000] == 0.25f, true);
   expect("close answers 1", host.close(), intptr_t(1));
   std::printf("%s\n", failures ? "FAILED" : "all checks passed");
   return failures ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "ZR_application.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,9 @@ void ZR_Application::Param::getDisplay(char* text) {
 void ZR_Application::Param::getLabel(char* text) { std::sprintf(text, "%s", label ? label : ""); }
 
 void ZR_Application::Param::fromHost(float x) {
+  // Hosts may send anything: NaN changes nothing, the rest is held to 0..1.
+  if (std::isnan(x)) return;
+  x = std::min(std::max(x, 0.0f), 1.0f);
   switch (kind) {
     case KIND_INT:
       setInt(ZR_truncate((max - min + 0.999999999) * x + min));
@@ -186,9 +190,14 @@ void ZR_Application::setClock(float rate) {
 }
 
 void ZR_Application::process(float** inputs, float** outputs, int32_t frames) {
+  // A host's missing channel reads as silence or is not written; the graph
+  // runs all the same, so its timeline stays with the host's.
+  const float* in = inputs ? inputs[0] : nullptr;
+  float* out0 = outputs ? outputs[0] : nullptr;
+  float* out1 = outputs ? outputs[1] : nullptr;
   for (int32_t pos = 0; pos < frames; pos += BLOCK) {
     int n = static_cast<int>(std::min<int32_t>(frames - pos, BLOCK));
-    processChunk(inputs[0] + pos, outputs[0] + pos, outputs[1] + pos, n);
+    processChunk(in ? in + pos : nullptr, out0 ? out0 + pos : nullptr, out1 ? out1 + pos : nullptr, n);
   }
   blockCounter = (blockCounter + 1) % 8;
 }
@@ -196,10 +205,18 @@ void ZR_Application::process(float** inputs, float** outputs, int32_t frames) {
 void ZR_Application::processChunk(const float* in, float* out0, float* out1, int n) {
   if (!input || !input->data || !gate || !filtered1_ || !filtered2_) return;
   int32_t* x = input->data;
-  for (int i = 0; i < n; ++i) x[i] = toFixed(in[i]);
+  if (in)
+    for (int i = 0; i < n; ++i) x[i] = toFixed(in[i]);
+  else
+    std::memset(x, 0, sizeof(int32_t) * static_cast<size_t>(n));
+  // The chunk is written to one output and copied to the other.
+  float* out = out0 ? out0 : out1;
+  float* copy = out0 ? out1 : nullptr;
 
   if (state.intValue() == 0) {
-    for (int i = 0; i < n; ++i) out0[i] = out1[i] = static_cast<float>(x[i] * kToFloat);
+    if (out)
+      for (int i = 0; i < n; ++i) out[i] = static_cast<float>(x[i] * kToFloat);
+    if (copy) std::memcpy(copy, out, sizeof(float) * static_cast<size_t>(n));
     return;
   }
 
@@ -215,6 +232,7 @@ void ZR_Application::processChunk(const float* in, float* out0, float* out1, int
 
   // The backward results are time-reversed: read from the top down, fading
   // from the previous block's filter (first) to this block's (second).
+  if (!out) return;
   const int32_t* a = filtered1_->data;
   const int32_t* b = filtered2_->data;
   const int m = filtered1_->blockLength() / 4;
@@ -222,8 +240,9 @@ void ZR_Application::processChunk(const float* in, float* out0, float* out1, int
     int k = m + n - 1 - d;
     int64_t sum = static_cast<int64_t>(n - d) * a[2 * k] + static_cast<int64_t>(d) * b[2 * k];
     double v = static_cast<double>(static_cast<long double>(sum) / n);
-    out0[d] = out1[d] = static_cast<float>(v * kToFloat);
+    out[d] = static_cast<float>(v * kToFloat);
   }
+  if (copy) std::memcpy(copy, out, sizeof(float) * static_cast<size_t>(n));
 }
 
 ZR_value ZR_Application::getState() {
@@ -247,12 +266,23 @@ bool ZR_Application::loadState(const void* bytes, int32_t size) {
   int32_t count = thresholds_->blockLength();
   if (!bytes || size != 4 * count + 8) return false;
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
-  std::memcpy(thresholds_->data, p, 4 * static_cast<size_t>(count));
-  p += 4 * count;
   int32_t on;
   uint32_t levelBits;
-  std::memcpy(&on, p, 4);
-  std::memcpy(&levelBits, p + 4, 4);
+  std::memcpy(&on, p + 4 * count, 4);
+  std::memcpy(&levelBits, p + 4 * count + 4, 4);
+  // A state this plug-in could not have saved is refused whole, and the
+  // current one kept: State is 0 or 1, Level within its knob's range, and a
+  // threshold is a learnt magnitude, never negative.
+  float levelValue;
+  std::memcpy(&levelValue, &levelBits, 4);
+  if (on != 0 && on != 1) return false;
+  if (!(levelValue >= level.low && levelValue <= level.high)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t threshold;
+    std::memcpy(&threshold, p + 4 * i, 4);
+    if (threshold < 0) return false;
+  }
+  std::memcpy(thresholds_->data, p, 4 * static_cast<size_t>(count));
   state.setInt(on);
   level.setWord(static_cast<ZR_word>(static_cast<int32_t>(levelBits)));
   state.changed(this);

@@ -43,10 +43,41 @@ namespace {
 
 AudioEffect* effectOf(AEffect* e) { return e ? static_cast<AudioEffect*>(e->object) : nullptr; }
 
+// Opcodes whose pointer is a text or record the plug-in writes or reads.  A
+// host that passes null for one gets 0 and nothing is touched.
+bool needsPointer(int32_t opcode) {
+  switch (opcode) {
+    case effSetProgramName:
+    case effGetProgramName:
+    case effGetParamLabel:
+    case effGetParamDisplay:
+    case effGetParamName:
+    case effGetChunk:
+    case effSetChunk:
+    case effGetProgramNameIndexed:
+    case effGetInputProperties:
+    case effGetOutputProperties:
+    case effGetEffectName:
+    case effGetVendorString:
+    case effGetProductString:
+    case effCanDo:
+    case effGetParameterProperties:
+    case effGetMidiProgramName:
+    case effGetCurrentMidiProgram:
+    case effGetMidiProgramCategory:
+    case effGetMidiKeyName:
+    case effShellGetNextPlugin:
+      return true;
+    default:
+      return false;
+  }
+}
+
 intptr_t VST_ENTRY dispatcherEntry(AEffect* e, int32_t opcode, int32_t index, intptr_t value,
                                    void* ptr, float opt) {
   AudioEffect* effect = effectOf(e);
   if (!effect) return 0;
+  if (!ptr && needsPointer(opcode)) return 0;
   intptr_t answer = effect->dispatcher(opcode, index, value, ptr, opt);
   if (opcode == effClose) {
     // The host gives up the record with this call: the object goes with it.

@@ -1,0 +1,107 @@
+// Instances created and closed over and over, as a host does when a user
+// inserts and removes the plug-in: the process's memory must not grow.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The host side of the plug-in's binary interface, written out here: the
+// few record fields and opcodes this test uses.
+struct Effect;
+typedef intptr_t(__cdecl* HostCallback)(Effect*, int32_t, int32_t, intptr_t, void*, float);
+typedef intptr_t(__cdecl* Dispatcher)(Effect*, int32_t, int32_t, intptr_t, void*, float);
+typedef void(__cdecl* Process)(Effect*, float**, float**, int32_t);
+typedef void(__cdecl* SetParameter)(Effect*, int32_t, float);
+typedef float(__cdecl* GetParameter)(Effect*, int32_t);
+typedef Effect*(__cdecl* Entry)(HostCallback);
+
+struct Effect {
+  int32_t magic;
+  Dispatcher dispatcher;
+  Process process;
+  SetParameter setParameter;
+  GetParameter getParameter;
+  int32_t fields[5];
+  intptr_t reserved[2];
+  int32_t moreFields[3];
+  float ioRatio;
+  void* object;
+  void* user;
+  int32_t uniqueID;
+  int32_t version;
+  Process processReplacing;
+};
+
+enum { kOpen = 0, kClose = 1, kSetSampleRate = 10, kSetBlockSize = 11, kMainsChanged = 12, kGetChunk = 23,
+       kSetChunk = 24 };
+
+intptr_t __cdecl hostCallback(Effect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+  return opcode == 1 ? 2400 : 0;  // the host's version, nothing else
+}
+
+Entry pluginEntry() {
+  for (const char* name : {"ZuverAduz.dll", "ZuverAduz64.dll"})
+    if (HMODULE module = GetModuleHandleA(name))
+      return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "VSTPluginMain")));
+  return nullptr;
+}
+
+// One life: created, started, automated, a chunk round trip, eight blocks
+// processed, closed.
+bool instanceLife(Entry entry) {
+  Effect* e = entry(hostCallback);
+  if (!e) return false;
+  e->dispatcher(e, kOpen, 0, 0, nullptr, 0.0f);
+  e->dispatcher(e, kSetSampleRate, 0, 0, nullptr, 44100.0f);
+  e->dispatcher(e, kSetBlockSize, 0, 512, nullptr, 0.0f);
+  e->dispatcher(e, kMainsChanged, 0, 1, nullptr, 0.0f);
+  e->setParameter(e, 1, 0.3f);
+  void* chunk = nullptr;
+  intptr_t size = e->dispatcher(e, kGetChunk, 0, 0, &chunk, 0.0f);
+  std::vector<char> saved(static_cast<const char*>(chunk), static_cast<const char*>(chunk) + size);
+  bool restored = e->dispatcher(e, kSetChunk, 0, size, saved.data(), 0.0f) == size;
+  std::vector<float> in(512, 0.1f), out0(512), out1(512);
+  float* inputs[1] = {in.data()};
+  float* outputs[2] = {out0.data(), out1.data()};
+  for (int block = 0; block < 8; ++block) e->processReplacing(e, inputs, outputs, 512);
+  e->setParameter(e, 0, 0.0f);
+  e->dispatcher(e, kMainsChanged, 0, 0, nullptr, 0.0f);
+  return e->dispatcher(e, kClose, 0, 0, nullptr, 0.0f) == 1 && size == 2060 && restored;
+}
+
+// Bytes in use in every heap of the process, walked block by block.
+uint64_t heapBytesInUse() {
+  HANDLE heaps[64];
+  DWORD count = GetProcessHeaps(64, heaps);
+  uint64_t total = 0;
+  for (DWORD h = 0; h < count && h < 64; ++h) {
+    PROCESS_HEAP_ENTRY entry;
+    std::memset(&entry, 0, sizeof entry);
+    if (!HeapLock(heaps[h])) continue;
+    while (HeapWalk(heaps[h], &entry))
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    HeapUnlock(heaps[h]);
+  }
+  return total;
+}
+
+TEST(Lifetime, TwoHundredInstanceCyclesDoNotGrowTheProcess) {
+  Entry entry = pluginEntry();
+  ASSERT_NE(entry, nullptr);
+  // The first lives settle the heap and the module's tables.
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(instanceLife(entry));
+  const uint64_t before = heapBytesInUse();
+  ASSERT_GT(before, 0u);
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(instanceLife(entry)) << "cycle " << i;
+  const uint64_t after = heapBytesInUse();
+  // One instance's graph takes about 200 KB of heap: a leak of even one
+  // small block per cycle shows here.
+  EXPECT_LT(after, before + 4096) << "heap bytes in use before " << before << ", after " << after;
+}
+
+}  // namespace

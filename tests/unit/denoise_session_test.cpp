@@ -3,6 +3,7 @@
 // long but the last, however long the signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -70,7 +71,7 @@ TEST(DenoiseSession, EveryCallIsOneBlockButTheLast) {
       RecordingEffect::calls.clear();
       std::vector<float> out = renderWithProfile(&RecordingEffect::entry, signal,
                                                  std::vector<uint8_t>(8), false, settings, nullptr);
-      const int64_t total = kLongSignal + (compensate ? kPluginLatency : 0);
+      const int64_t total = kLongSignal + kPluginLatency;  // the tail is always flushed
       const std::vector<int32_t>& calls = RecordingEffect::calls;
       ASSERT_EQ(static_cast<int64_t>(calls.size()), (total + block - 1) / block);
       for (size_t i = 0; i + 1 < calls.size(); ++i) ASSERT_EQ(calls[i], block) << "call " << i;
@@ -82,6 +83,28 @@ TEST(DenoiseSession, EveryCallIsOneBlockButTheLast) {
     learnProfile(&RecordingEffect::entry, signal, 1000, kLongSignal, settings, nullptr);
     for (size_t i = 0; i + 1 < RecordingEffect::calls.size(); ++i) ASSERT_EQ(RecordingEffect::calls[i], block);
   }
+}
+
+// Without compensation nothing is lost: the output is the compensated one
+// preceded by the plug-in's delay.
+TEST(DenoiseSession, UncompensatedOutputKeepsTheTail) {
+  const std::vector<float> signal = testSignal(30000);
+  DenoiseSettings settings;
+  settings.block = 441;
+  std::vector<uint8_t> profile = learnProfile(&VSTPluginMain, signal, 0, 20000, settings, nullptr);
+  std::vector<float> compensated = renderWithProfile(&VSTPluginMain, signal, profile, false, settings, nullptr);
+  settings.compensate = false;
+  std::vector<float> whole = renderWithProfile(&VSTPluginMain, signal, profile, false, settings, nullptr);
+  ASSERT_EQ(whole.size(), signal.size() + kPluginLatency);
+  EXPECT_TRUE(std::equal(compensated.begin(), compensated.end(), whole.begin() + kPluginLatency));
+}
+
+TEST(DenoiseSession, PlayBackAndForthTurnsAtTheEnds) {
+  const std::vector<float> signal = {9, 1, 2, 3, 9};
+  EXPECT_EQ(playBackAndForth(signal, 1, 4, 10), (std::vector<float>{1, 2, 3, 3, 2, 1, 1, 2, 3, 3}));
+  EXPECT_EQ(playBackAndForth(signal, 1, 4, 2), (std::vector<float>{1, 2, 3}));  // a longer span stays whole
+  EXPECT_EQ(playBackAndForth(signal, 2, 3, 4), (std::vector<float>{2, 2, 2, 2}));
+  EXPECT_TRUE(playBackAndForth(signal, 3, 3, 4).empty());
 }
 
 // The plain model of a host: one instance, the profile loaded, the level

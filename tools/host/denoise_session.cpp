@@ -49,14 +49,25 @@ std::vector<float> renderWithProfile(VstEntry entry, const std::vector<float>& s
   std::unique_ptr<PluginHost> host = load(entry, s);
   if (!host->setChunk(profile)) throw std::runtime_error("the plug-in refused the noise profile");
   if (s.levelGiven || !fromPreset) host->setParameter(1, s.level);
-  // With compensation the tail is flushed with silence, so the output keeps
-  // the input's length and lines up with it.
-  const int64_t frames = static_cast<int64_t>(signal.size());
-  const int64_t total = frames + (s.compensate ? kPluginLatency : 0);
+  // The tail is always flushed with silence, so nothing of the signal stays
+  // inside the plug-in; with compensation the delay is then cut from the
+  // front, so the output keeps the input's length and lines up with it.
+  const int64_t total = static_cast<int64_t>(signal.size()) + kPluginLatency;
   std::vector<float> in(signal);
   in.resize(static_cast<size_t>(total), 0.0f);
   std::vector<float> out0(static_cast<size_t>(total)), out1(static_cast<size_t>(total));
   run(*host, in.data(), out0.data(), out1.data(), total, s.block, progress);
   if (s.compensate) out0.erase(out0.begin(), out0.begin() + kPluginLatency);
   return out0;
+}
+
+std::vector<float> playBackAndForth(const std::vector<float>& signal, int64_t from, int64_t to, int64_t frames) {
+  const int64_t span = to - from;
+  if (span <= 0) return {};
+  std::vector<float> out(static_cast<size_t>(std::max(frames, span)));
+  for (size_t i = 0; i < out.size(); ++i) {
+    const int64_t turn = static_cast<int64_t>(i) / span, at = static_cast<int64_t>(i) % span;
+    out[i] = signal[static_cast<size_t>(from + (turn % 2 ? span - 1 - at : at))];
+  }
+  return out;
 }

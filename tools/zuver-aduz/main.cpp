@@ -2,10 +2,14 @@
 // VST 2 entry and drives it exactly as a host does: it learns the noise from
 // a span of the file with one instance, then renders the whole file from its
 // start with the learnt profile in a fresh instance.
-#include <sndfile.h>
-#include <sys/stat.h>
+//
+// Every check that can fail runs before the work starts (names, output
+// format, folders, preset), and the results are written to temporary files
+// renamed at the end, so a failure leaves the input and any earlier output
+// as they were.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,8 +21,10 @@
 #include <vector>
 
 #include "ZR_main_vst.h"
-#include "fxp.h"
 #include "denoise_session.h"
+#include "files.h"
+#include "preset.h"
+#include "sound_file.h"
 
 namespace {
 
@@ -30,38 +36,58 @@ struct Options {
   float level = 0.0f;
   int32_t block = 512;
   bool compensate = true;
+  int rate = 44100;  // of a headerless input
+  bool rateGiven = false;
   std::string savePreset, preset;
-  std::string format;  // "" keeps the input's format
+  std::string format;  // "" follows the output's extension
 };
 
-struct Failure {
-  std::string message;
-};
+[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
 
-[[noreturn]] void fail(const std::string& message) { throw Failure{message}; }
+void warn(const std::string& message) { std::fprintf(stderr, "zuver-aduz: warning: %s\n", message.c_str()); }
 
 void usage(FILE* to) {
   std::fprintf(to,
                "usage: zuver-aduz denoise IN OUT [options]\n"
                "  Learns the noise from the start of IN, then gates all of IN into OUT.\n"
+               "  OUT's format follows its extension: .wav, .flac, .aiff, .ogg, or .raw (headerless\n"
+               "  32-bit float, little-endian); IN may be any of these too.\n"
                "options:\n"
                "  --learn-seconds S        learn from the first S seconds (default 1.0)\n"
                "  --learn START:END        learn from START to END seconds\n"
                "  --level L                threshold offset, 0..1 (default 0)\n"
                "  --block N                host call size in frames, 1..65536 (default 512)\n"
-               "  --no-latency-compensation  keep the plug-in's 511-sample delay\n"
+               "  --no-latency-compensation  keep the plug-in's 511-sample delay (OUT is 511 longer)\n"
                "  --save-preset F          save the learnt profile and settings as a .fxp preset\n"
                "  --preset F               use a saved profile instead of learning\n"
-               "  --format wav|flac|aiff|float-wav|raw  output format (default: the input's;\n"
-               "                           raw is headerless 32-bit float, little-endian)\n");
+               "  --format wav|flac|aiff|ogg|float-wav|raw  output format, whatever OUT's extension\n"
+               "  --rate R                 sample rate of a .raw input (default 44100)\n");
 }
 
-double number(const char* text, const char* what) {
+std::string seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", s);
+  return text;
+}
+
+double number(const std::string& text, const char* what) {
   char* end = nullptr;
   errno = 0;
-  double v = std::strtod(text, &end);
-  if (!*text || *end || errno || !std::isfinite(v)) fail(std::string("invalid ") + what + " '" + text + "'");
+  double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end || std::isnan(v)) fail(std::string("invalid ") + what + " '" + text + "': not a number");
+  if (errno || !std::isfinite(v)) fail(std::string("invalid ") + what + " '" + text + "': out of range");
   return v;
+}
+
+void parseLearnRange(const std::string& range, Options& o) {
+  const std::string invalid = "invalid learn range '" + range + "': ";
+  size_t colon = range.find(':');
+  if (colon == std::string::npos) fail(invalid + "expected START:END in seconds");
+  o.learnStart = number(range.substr(0, colon), "learn start");
+  o.learnEnd = number(range.substr(colon + 1), "learn end");
+  if (o.learnStart < 0) fail(invalid + "the start is before the file's start");
+  if (o.learnEnd <= o.learnStart) fail(invalid + "the end must come after the start");
+  o.learnRangeGiven = true;
 }
 
 Options parse(int argc, char** argv) {
@@ -77,32 +103,33 @@ Options parse(int argc, char** argv) {
   std::vector<std::string> positional;
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    auto value = [&](const char* name) -> const char* {
+    auto value = [&](const char* name) -> std::string {
       if (i + 1 >= argc) fail(std::string("missing value after ") + name);
       return argv[++i];
     };
     if (a == "--learn-seconds") {
       o.learnStart = 0.0;
       o.learnEnd = number(value("--learn-seconds"), "learn length");
-      if (o.learnEnd <= 0) fail("the learn length must be positive");
+      if (o.learnEnd <= 0) fail("invalid learn length '" + std::string(argv[i]) + "': it must be positive");
       o.learnRangeGiven = true;
     } else if (a == "--learn") {
-      std::string range = value("--learn");
-      size_t colon = range.find(':');
-      if (colon == std::string::npos) fail("invalid learn range '" + range + "' (expected START:END)");
-      o.learnStart = number(range.substr(0, colon).c_str(), "learn start");
-      o.learnEnd = number(range.substr(colon + 1).c_str(), "learn end");
-      if (o.learnStart < 0 || o.learnEnd <= o.learnStart) fail("invalid learn range '" + range + "'");
-      o.learnRangeGiven = true;
+      parseLearnRange(value("--learn"), o);
     } else if (a == "--level") {
       double l = number(value("--level"), "level");
-      if (l < 0 || l > 1) fail("the level must be between 0 and 1");
+      if (l < 0 || l > 1) fail("invalid level '" + std::string(argv[i]) + "': it must be between 0 and 1");
       o.level = static_cast<float>(l);
       o.levelGiven = true;
     } else if (a == "--block") {
       double b = number(value("--block"), "block size");
-      if (b != std::floor(b) || b < 1 || b > 65536) fail("the block size must be a whole number from 1 to 65536");
+      if (b != std::floor(b) || b < 1 || b > 65536)
+        fail("invalid block size '" + std::string(argv[i]) + "': it must be a whole number from 1 to 65536");
       o.block = static_cast<int32_t>(b);
+    } else if (a == "--rate") {
+      double r = number(value("--rate"), "sample rate");
+      if (r != std::floor(r) || r < 1 || r > 1000000)
+        fail("invalid sample rate '" + std::string(argv[i]) + "': it must be a whole number of Hz up to 1000000");
+      o.rate = static_cast<int>(r);
+      o.rateGiven = true;
     } else if (a == "--no-latency-compensation") {
       o.compensate = false;
     } else if (a == "--save-preset") {
@@ -111,58 +138,29 @@ Options parse(int argc, char** argv) {
       o.preset = value("--preset");
     } else if (a == "--format") {
       o.format = value("--format");
-      if (o.format != "wav" && o.format != "flac" && o.format != "aiff" && o.format != "float-wav" && o.format != "raw")
-        fail("unknown output format '" + o.format + "'");
     } else if (!a.empty() && a[0] == '-' && a != "-") {
-      fail("unknown option '" + a + "'");
+      fail("unknown option '" + a + "' (see zuver-aduz --help)");
     } else {
       positional.push_back(a);
     }
   }
-  if (positional.size() != 2) fail("denoise needs an input and an output file");
+  if (positional.size() != 2)
+    fail("denoise needs an input and an output file (" + std::to_string(positional.size()) + " given)");
   o.in = positional[0];
   o.out = positional[1];
   if (!o.preset.empty() && o.learnRangeGiven) fail("--preset and a learn span exclude each other");
+  if (o.rateGiven && !hasExtension(o.in, ".raw"))
+    fail("--rate is for a headerless '.raw' input; '" + o.in + "' carries its own rate");
   return o;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  if (stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) fail("cannot open '" + path + "': " + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-    bytes.insert(bytes.end(), buffer, buffer + n);
-    if (bytes.size() > (1u << 24)) {
-      std::fclose(f);
-      fail("'" + path + "' is too large to be a preset");
-    }
-  }
-  bool bad = std::ferror(f);
-  std::fclose(f);
-  if (bad) fail("cannot read '" + path + "'");
-  return bytes;
-}
-
-// Writes next to the target and renames at the end, so a failure never
-// leaves a half-written file or a damaged earlier one.
-void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string temp = path + ".part";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) fail("cannot create '" + path + "': " + std::strerror(errno));
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    fail("cannot write '" + path + "'");
-  }
+// No file the run writes may be one it reads or another it writes.
+void checkNamesApart(const Options& o) {
+  if (samePlace(o.in, o.out)) fail("the output would overwrite the input '" + o.in + "'");
+  if (!o.preset.empty() && samePlace(o.preset, o.out)) fail("the output would overwrite the preset '" + o.preset + "'");
+  if (o.savePreset.empty()) return;
+  if (samePlace(o.savePreset, o.in)) fail("the saved preset would overwrite the input '" + o.in + "'");
+  if (samePlace(o.savePreset, o.out)) fail("the saved preset and the output are the same file '" + o.out + "'");
 }
 
 class Progress {
@@ -186,91 +184,88 @@ class Progress {
   int last_ = -1;
 };
 
-int outputFormat(const Options& o, int inputFormat) {
-  if (o.format.empty()) return inputFormat;
-  if (o.format == "wav") return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  if (o.format == "float-wav") return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  if (o.format == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-  if (o.format == "raw") return SF_FORMAT_RAW | SF_FORMAT_FLOAT | SF_ENDIAN_LITTLE;
-  return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+// The frames to learn from, [from, to), and how long the learner hears
+// them: a span that runs past the file's end is played back and forth for
+// its whole length.
+struct LearnSpan {
+  int64_t from = 0, to = 0, heard = 0;
+};
+
+LearnSpan learnSpan(const Options& o, const Sound& input) {
+  const double rate = input.sampleRate, length = static_cast<double>(input.frames) / rate;
+  const std::string asked = seconds(o.learnStart) + " to " + seconds(o.learnEnd) + " s";
+  LearnSpan span;
+  span.from = std::llround(o.learnStart * rate);
+  const int64_t end = std::llround(o.learnEnd * rate);
+  if (span.from >= input.frames)
+    fail("the learn span (" + asked + ") starts after the end of '" + o.in + "' (" + seconds(length) + " s long)");
+  if (end <= span.from) fail("the learn span (" + asked + ") is shorter than one sample");
+  span.to = std::min(end, input.frames);
+  span.heard = end - span.from;
+  if (end > input.frames)
+    warn("'" + o.in + "' is only " + seconds(length) + " s long, shorter than the learn span (" + asked +
+         "): learning from " + seconds(span.from / rate) + " to " + seconds(length) + " s, played back and forth");
+  return span;
+}
+
+std::vector<float> channelOf(const Sound& sound, int c) {
+  std::vector<float> channel(static_cast<size_t>(sound.frames));
+  for (size_t i = 0; i < channel.size(); ++i) channel[i] = sound.samples[i * static_cast<size_t>(sound.channels) + c];
+  return channel;
+}
+
+std::vector<uint8_t> learn(const std::vector<float>& channel, const LearnSpan& span, const DenoiseSettings& settings,
+                           const ProgressFn& progress) {
+  if (span.heard <= span.to - span.from)
+    return learnProfile(&VSTPluginMain, channel, span.from, span.to, settings, progress);
+  const std::vector<float> heard = playBackAndForth(channel, span.from, span.to, span.heard);
+  return learnProfile(&VSTPluginMain, heard, 0, static_cast<int64_t>(heard.size()), settings, progress);
 }
 
 int denoise(const Options& o) {
-  if (o.in == o.out || sameFile(o.in, o.out)) fail("the output would overwrite the input '" + o.in + "'");
+  checkNamesApart(o);
+  checkCanCreate(o.out);
+  const int format = formatForOutput(o.out, o.format);
+  if (!o.savePreset.empty()) checkCanCreate(o.savePreset);
+  const std::vector<uint8_t> preset = o.preset.empty() ? std::vector<uint8_t>() : loadPreset(o.preset);
 
-  SF_INFO info;
-  std::memset(&info, 0, sizeof info);
-  SNDFILE* in = sf_open(o.in.c_str(), SFM_READ, &info);
-  if (!in) fail("cannot read '" + o.in + "': " + sf_strerror(nullptr));
-  std::vector<float> interleaved(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-  sf_count_t got = sf_readf_float(in, interleaved.data(), info.frames);
-  sf_close(in);
-  if (got != info.frames) fail("cannot read all of '" + o.in + "'");
-  if (info.frames == 0) fail("'" + o.in + "' holds no audio");
-  if (info.channels > 1 && !o.savePreset.empty()) fail("--save-preset needs a mono input (a preset holds one noise profile)");
+  const Sound input = readSound(o.in, o.rate);
+  if (input.channels > 1 && !o.savePreset.empty())
+    fail("--save-preset needs a mono input (a preset holds one noise profile)");
+  const int outputFormat = encodingFor(format, input);
+  const LearnSpan span = preset.empty() ? learnSpan(o, input) : LearnSpan();
 
   DenoiseSettings settings;
-  settings.sampleRate = static_cast<float>(info.samplerate);
+  settings.sampleRate = static_cast<float>(input.sampleRate);
   settings.block = o.block;
   settings.level = o.level;
   settings.levelGiven = o.levelGiven;
   settings.compensate = o.compensate;
-  int64_t learnFrom = 0, learnTo = 0;
-  std::vector<uint8_t> preset;
-  if (!o.preset.empty()) {
-    FxpProgram program;
-    std::string why;
-    if (!fxpDecode(readFile(o.preset), program, why)) fail("'" + o.preset + "': " + why);
-    if (program.pluginId != ZR_Main_Vst::UNIQUE_ID) fail("'" + o.preset + "' is a preset of another plug-in");
-    if (program.chunk.size() != ZR_Application::STATE_BYTES)
-      fail("'" + o.preset + "' holds a state of the wrong size (" + std::to_string(program.chunk.size()) + " bytes)");
-    preset = program.chunk;
-  } else {
-    learnFrom = static_cast<int64_t>(std::llround(o.learnStart * info.samplerate));
-    learnTo = static_cast<int64_t>(std::llround(o.learnEnd * info.samplerate));
-    if (learnTo > info.frames) {
-      if (o.learnRangeGiven || info.frames < info.samplerate / 10)
-        fail("the learn span ends after the file (" + std::to_string(static_cast<double>(info.frames) / info.samplerate) +
-             " s long)");
-      learnTo = info.frames;  // a short file: learn from all of it
-    }
-    if (learnFrom >= learnTo) fail("the learn span is empty");
-  }
-
-  const int channels = info.channels;
-  Progress bar(channels * ((learnTo - learnFrom) + info.frames + (o.compensate ? kPluginLatency : 0)));
+  const int64_t outFrames = input.frames + (o.compensate ? 0 : kPluginLatency);
+  const int channels = input.channels;
+  Progress bar(channels * (std::max(span.heard, span.to - span.from) + input.frames + kPluginLatency));
   ProgressFn progress = [&bar](int64_t n) { bar.advance(n); };
-  std::vector<float> result(interleaved.size());
+
+  std::vector<float> result(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
+  std::vector<uint8_t> saved;
   for (int c = 0; c < channels; ++c) {
-    std::vector<float> channel(static_cast<size_t>(info.frames));
-    for (sf_count_t i = 0; i < info.frames; ++i) channel[static_cast<size_t>(i)] = interleaved[static_cast<size_t>(i * channels + c)];
-    std::vector<uint8_t> profile =
-        preset.empty() ? learnProfile(&VSTPluginMain, channel, learnFrom, learnTo, settings, progress) : preset;
-    if (!o.savePreset.empty()) {
-      FxpProgram program;
-      program.pluginId = ZR_Main_Vst::UNIQUE_ID;
-      program.pluginVersion = 1;
-      program.name = "Default program";
-      program.chunk = profile;
-      writeFileAtomically(o.savePreset, fxpEncode(program));
-    }
-    std::vector<float> out = renderWithProfile(&VSTPluginMain, channel, profile, !preset.empty(), settings, progress);
-    for (sf_count_t i = 0; i < info.frames; ++i) result[static_cast<size_t>(i * channels + c)] = out[static_cast<size_t>(i)];
+    const std::vector<float> channel = channelOf(input, c);
+    const std::vector<uint8_t> profile = preset.empty() ? learn(channel, span, settings, progress) : preset;
+    saved = preset.empty() || !o.levelGiven ? profile : withLevel(profile, o.level);
+    const std::vector<float> out =
+        renderWithProfile(&VSTPluginMain, channel, profile, !preset.empty(), settings, progress);
+    for (size_t i = 0; i < static_cast<size_t>(outFrames); ++i) result[i * static_cast<size_t>(channels) + c] = out[i];
   }
 
-  SF_INFO outInfo = info;
-  outInfo.format = outputFormat(o, info.format);
-  if (!sf_format_check(&outInfo)) fail("the output format cannot hold this audio");
-  std::string temp = o.out + ".part";
-  SNDFILE* out = sf_open(temp.c_str(), SFM_WRITE, &outInfo);
-  if (!out) fail("cannot create '" + o.out + "': " + sf_strerror(nullptr));
-  sf_command(out, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  sf_count_t written = sf_writef_float(out, result.data(), info.frames);
-  int closed = sf_close(out);
-  if (written != info.frames || closed != 0 || std::rename(temp.c_str(), o.out.c_str()) != 0) {
-    std::remove(temp.c_str());
-    fail("cannot write '" + o.out + "'");
+  std::unique_ptr<PendingFile> presetFile;
+  if (!o.savePreset.empty()) {
+    presetFile.reset(new PendingFile(o.savePreset));
+    presetFile->write(presetBytes(saved));
   }
+  PendingFile output(o.out);
+  writeSound(output.temp(), o.out, outputFormat, channels, input.sampleRate, result, outFrames);
+  if (presetFile) presetFile->commit();
+  output.commit();
   return 0;
 }
 
@@ -279,9 +274,6 @@ int denoise(const Options& o) {
 int main(int argc, char** argv) {
   try {
     return denoise(parse(argc, argv));
-  } catch (const Failure& f) {
-    std::fprintf(stderr, "zuver-aduz: %s\n", f.message.c_str());
-    return 1;
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "zuver-aduz: %s\n", e.what());
     return 1;

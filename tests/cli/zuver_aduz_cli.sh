@@ -102,6 +102,17 @@ i=max(range(len(v)),key=lambda k:abs(v[k])); print(i, round(v[i],5), len(v))" 2>
   pass "short file learns from all of it: $(cat err.txt)" || bad "short file learns from all of it: $(cat err.txt)"
 "$tool" denoise noisy.wav partly.wav --learn 2:9 2> err.txt && grep -q 'warning' err.txt &&
   pass "learn span past the end is cut to the file" || bad "learn span past the end is cut to the file: $(cat err.txt)"
+SECONDS=0
+"$tool" denoise short.wav endless.wav --learn-seconds 1e300 2> /dev/null && [ $SECONDS -lt 10 ] &&
+  [ "$(soxi -s endless.wav)" = "$(soxi -s short.wav)" ] &&
+  pass "a learn length far past the file is bounded" || bad "a learn length far past the file is bounded"
+
+# The output is written under a temporary name until it is done: an input
+# that has such a name stays as it was.
+cp noisy.wav o.wav.part
+"$tool" denoise o.wav.part o.wav && cmp -s noisy.wav o.wav.part && [ "$(soxi -s o.wav)" = 132300 ] &&
+  pass "an input named like the temporary output stays" || bad "an input named like the temporary output stays"
+rm -f o.wav.part
 
 # --- bad input -----------------------------------------------------------
 # Each case must fail with one line saying what and why, in the tool's own

@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,12 +85,29 @@ std::vector<uint8_t> readSmallFile(const std::string& path, size_t limit) {
 }
 
 PendingFile::~PendingFile() {
-  if (!committed_) std::remove(temp_.c_str());
+  if (!temp_.empty() && !committed_) std::remove(temp_.c_str());
+}
+
+int PendingFile::create() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = target_ + ".part" + (attempt ? std::to_string(attempt) : "");
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      temp_ = name;
+      return fd;
+    }
+    if (errno != EEXIST) fail("cannot write '" + target_ + "': " + std::strerror(errno));
+  }
+  fail("cannot write '" + target_ + "': too many files named '" + target_ + ".part...' in the way");
 }
 
 void PendingFile::write(const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(temp_.c_str(), "wb");
-  if (!f) fail("cannot write '" + target_ + "': " + std::strerror(errno));
+  const int fd = create();
+  FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    close(fd);
+    fail("cannot write '" + target_ + "': " + std::strerror(errno));
+  }
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   int error = errno;
   if (std::fclose(f) != 0 && ok) {

@@ -20,16 +20,19 @@ void checkCanCreate(const std::string& path);
 // The whole of a file expected to be small; throws beyond `limit` bytes.
 std::vector<uint8_t> readSmallFile(const std::string& path, size_t limit);
 
-// A file written under a temporary name beside its target: `commit` puts it
-// in place; without it, the temporary file is removed.
+// A file written under a temporary name beside its target, one that no
+// file has yet (so no file of the user's is ever written over before the
+// end): `commit` puts it in place; without it, the temporary file is removed.
 class PendingFile {
  public:
-  explicit PendingFile(std::string target) : target_(std::move(target)), temp_(target_ + ".part") {}
+  explicit PendingFile(std::string target) : target_(std::move(target)) {}
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  const std::string& temp() const { return temp_; }
+  // Creates the temporary file and returns its descriptor, for the caller
+  // to write and close.
+  int create();
   void write(const std::vector<uint8_t>& bytes);
   void commit();
 

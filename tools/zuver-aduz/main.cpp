@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -72,10 +71,9 @@ std::string seconds(double s) {
 
 double number(const std::string& text, const char* what) {
   char* end = nullptr;
-  errno = 0;
   double v = std::strtod(text.c_str(), &end);
   if (text.empty() || *end || std::isnan(v)) fail(std::string("invalid ") + what + " '" + text + "': not a number");
-  if (errno || !std::isfinite(v)) fail(std::string("invalid ") + what + " '" + text + "': out of range");
+  if (!std::isfinite(v)) fail(std::string("invalid ") + what + " '" + text + "': out of range");
   return v;
 }
 
@@ -186,25 +184,31 @@ class Progress {
 
 // The frames to learn from, [from, to), and how long the learner hears
 // them: a span that runs past the file's end is played back and forth for
-// its whole length.
+// its whole length, up to kMostHeard seconds, by when the thresholds have
+// long settled.
 struct LearnSpan {
   int64_t from = 0, to = 0, heard = 0;
 };
 
+const double kMostHeard = 10.0;
+
 LearnSpan learnSpan(const Options& o, const Sound& input) {
-  const double rate = input.sampleRate, length = static_cast<double>(input.frames) / rate;
+  const double rate = input.sampleRate, frames = static_cast<double>(input.frames), length = frames / rate;
   const std::string asked = seconds(o.learnStart) + " to " + seconds(o.learnEnd) + " s";
   LearnSpan span;
-  span.from = std::llround(o.learnStart * rate);
-  const int64_t end = std::llround(o.learnEnd * rate);
+  // Bounded before rounding, so that no span is too long to count in frames.
+  span.from = std::llround(std::min(o.learnStart * rate, frames));
+  const int64_t end = std::llround(std::min(o.learnEnd * rate, frames + kMostHeard * rate));
   if (span.from >= input.frames)
     fail("the learn span (" + asked + ") starts after the end of '" + o.in + "' (" + seconds(length) + " s long)");
   if (end <= span.from) fail("the learn span (" + asked + ") is shorter than one sample");
   span.to = std::min(end, input.frames);
-  span.heard = end - span.from;
+  const int64_t most = std::llround(kMostHeard * rate);
+  span.heard = std::max(span.to - span.from, std::min(end - span.from, most));
   if (end > input.frames)
     warn("'" + o.in + "' is only " + seconds(length) + " s long, shorter than the learn span (" + asked +
-         "): learning from " + seconds(span.from / rate) + " to " + seconds(length) + " s, played back and forth");
+         "): learning from " + seconds(span.from / rate) + " to " + seconds(length) + " s" +
+         (span.heard > span.to - span.from ? ", played back and forth" : ""));
   return span;
 }
 
@@ -263,7 +267,7 @@ int denoise(const Options& o) {
     presetFile->write(presetBytes(saved));
   }
   PendingFile output(o.out);
-  writeSound(output.temp(), o.out, outputFormat, channels, input.sampleRate, result, outFrames);
+  writeSound(output.create(), o.out, outputFormat, channels, input.sampleRate, result, outFrames);
   if (presetFile) presetFile->commit();
   output.commit();
   return 0;

@@ -176,7 +176,7 @@ int encodingFor(int format, const Sound& input) {
   return chosen;
 }
 
-void writeSound(const std::string& path, const std::string& shownAs, int format, int channels, int sampleRate,
+void writeSound(int fd, const std::string& shownAs, int format, int channels, int sampleRate,
                 const std::vector<float>& samples, int64_t frames) {
   const std::string cannot = "cannot write '" + shownAs + "': ";
   SF_INFO info;
@@ -184,7 +184,7 @@ void writeSound(const std::string& path, const std::string& shownAs, int format,
   info.format = format;
   info.channels = channels;
   info.samplerate = sampleRate;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
   if (!file) fail(cannot + openFailure());
   sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   errno = 0;

@@ -34,7 +34,8 @@ int formatForOutput(const std::string& path, const std::string& option);
 // encoding becomes the input's, or the nearest the format can hold.
 int encodingFor(int format, const Sound& input);
 
-// Writes `frames` interleaved frames to `path`, a temporary name that the
-// caller renames into place; messages name the file `shownAs`.
-void writeSound(const std::string& path, const std::string& shownAs, int format, int channels, int sampleRate,
+// Writes `frames` interleaved frames to the open file `fd` (closed here),
+// a temporary file that the caller renames into place; messages name the
+// file `shownAs`.
+void writeSound(int fd, const std::string& shownAs, int format, int channels, int sampleRate,
                 const std::vector<float>& samples, int64_t frames);

@@ -99,6 +99,11 @@ bool readAudio(const std::string& path, int rawRate, AudioData& audio, std::stri
     return false;
   }
   if (endsWith(path, ".wav")) return parseWave(bytes, audio, error);
+  if (bytes.size() % 4 != 0) {
+    error = "cannot read '" + path + "': its " + std::to_string(bytes.size()) +
+            " bytes are not a whole number of 32-bit float samples (truncated or not raw float)";
+    return false;
+  }
   audio.channels = 1;
   audio.sampleRate = rawRate;
   audio.samples.resize(bytes.size() / 4);

@@ -14,7 +14,8 @@ struct AudioData {
   int64_t frames() const { return channels ? static_cast<int64_t>(samples.size()) / channels : 0; }
 };
 
-// Reads a .wav file, or any other name as raw float with the given rate.
+// Reads a .wav file, or any other name as raw float with the given rate;
+// a raw file that is not a whole number of samples is refused.
 bool readAudio(const std::string& path, int rawRate, AudioData& audio, std::string& error);
 // Writes 32-bit float: a WAVE file for names ending in ".wav", else raw.
 bool writeAudio(const std::string& path, const AudioData& audio, std::string& error);

@@ -341,3 +341,107 @@ TEST_F(Command, ByteBlockResultsAreCopiedRaw) {
 }
 
 }  // namespace
+
+// An empty token where a parameter name belongs (two blanks, or a trailing
+// blank) names nothing: the line stops there, and no construction takes an
+// argument the caller meant for something else.
+TEST_F(Command, EmptyNameTokensAreReportedAndTakeNoArgument) {
+  const struct {
+    const char* line;
+    int32_t numberAfter;
+    const char* reported;  // the parameter line of the diagnostic
+  } cases[] = {
+      {"%o -n 9 ", 9, "param '' not found"},
+      {"%o  -n 9", 5, "param ' -n 9' not found"},
+      {"%o -n 9  -w", 9, "param ' -w' not found"},
+  };
+  for (const auto& c : cases) {
+    Probe* p = new Probe;
+    p->descriptor = Probe::paramTable;
+    std::string line = c.line;
+    void* trap = nullptr;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(line, p, &trap), ZR_ERROR_COMMAND_NOT_PARAM) << c.line;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("spcpp: ") + c.line + "\nspcpp: " + c.reported + "\n");
+    EXPECT_EQ(trap, nullptr) << c.line;
+    EXPECT_EQ(p->number, c.numberAfter) << c.line;
+  }
+  // Constructing: the new object is stored, the trailing blank takes nothing.
+  std::string trailing = "Probe -n %i ";
+  Probe* made = nullptr;
+  void* trap = nullptr;
+  int liveBefore = ZR_Object::liveCount();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run(trailing, &made, 12, &trap), ZR_ERROR_COMMAND_NOT_PARAM);
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->number, 12);
+  EXPECT_EQ(trap, nullptr);
+  EXPECT_EQ(ZR_Object::liveCount(), liveBefore + 1);
+}
+
+// Once a handler has deleted the object, the rest of the line cannot reach
+// it: the next parameter is reported and nothing more runs or is stored.
+TEST_F(Command, ParametersAfterTheObjectsDeletionAreRefused) {
+  const struct {
+    const char* line;
+    const char* param;
+    std::vector<std::string> calls;  // handler calls of the probe
+  } cases[] = {
+      {"%o -delete -n", "n", {}},
+      {"%o -delete -n 4", "n 4", {}},
+      {"%o -delete -delete", "delete", {}},
+      {"%o -n 3 -delete 1 -w -n", "w -n", {"n:2/3"}},
+  };
+  for (const auto& c : cases) {
+    Probe* p = new Probe;
+    p->descriptor = Probe::paramTable;
+    Probe::calls.clear();
+    std::string line = c.line;
+    void* trap = nullptr;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(line, p, &trap), ZR_ERROR_COMMAND_NOT_FOUND) << c.line;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("spcpp: ") + c.line + "\nspcpp: object deleted before param '" + c.param + "'\n");
+    EXPECT_FALSE(ZR_Object::isLive(p)) << c.line;
+    EXPECT_EQ(trap, nullptr) << c.line;
+    EXPECT_EQ(Probe::calls, c.calls) << c.line;
+  }
+  EXPECT_EQ(ZR_Object::liveCount(), 0);
+  // "-" alone starts another object, which the rest of the line addresses.
+  std::string again = "Probe -delete - -n 4";
+  Probe* first = nullptr;
+  Probe* second = nullptr;
+  EXPECT_EQ(run(again, &first, &second), ZR_OK);
+  EXPECT_FALSE(ZR_Object::isLive(first));
+  ASSERT_TRUE(ZR_Object::isLive(second));
+  EXPECT_EQ(second->number, 4);
+}
+
+// An object the caller passes that was made by a command knows its class;
+// a named class it does not derive from refuses it, as it refuses addresses
+// written in the line.
+TEST_F(Command, CallersObjectsOfAnotherClassAreRefused) {
+  Probe* probe = new Probe;
+  probe->descriptor = Probe::paramTable;
+  SubProbe* sub = new SubProbe;
+  sub->descriptor = SubProbe::paramTable;
+  const struct {
+    const char* line;
+    ZR_Object* object;
+    ZR_error expected;
+  } cases[] = {
+      {"SubProbe %o -r 2", probe, ZR_ERROR_COMMAND_NOT_FOUND},
+      {"Probe %o -r 2", sub, ZR_OK},
+      {"ZR_Object %o -r 2", probe, ZR_ERROR_COMMAND_NOT_PARAM},
+  };
+  for (const auto& c : cases) {
+    std::string line = c.line;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(line, c.object), c.expected) << c.line;
+    testing::internal::GetCapturedStdout();
+  }
+  EXPECT_EQ(probe->real, 0.5f);
+  EXPECT_EQ(sub->real, 2.0f);
+}

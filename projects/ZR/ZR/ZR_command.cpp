@@ -6,6 +6,15 @@
 
 char* ZR_specialobject = nullptr;
 
+namespace {
+// Whether the value of the handler call running on this thread came from
+// the caller's arguments; saved and restored around each call, since a
+// handler may itself run commands.
+thread_local bool t_valueFromCaller = false;
+}  // namespace
+
+bool ZR_valueFromCaller() { return t_valueFromCaller; }
+
 ZR_handler ZR_findParam(const ZR_param* table, const char* name) {
   while (table) {
     const ZR_param* entry = table + 1;
@@ -155,21 +164,50 @@ class Processor {
                                    step.value.type == ZR_TYPE_OBJECT
                                ? address(step)
                                : construct(step);
+    // A handler earlier in the line destroyed the object: what follows
+    // would act on freed memory.
+    if (objectGone_) {
+      diagnostic("spcpp: %s\n", line_);
+      diagnostic("spcpp: object deleted before param '%s'\n", nameText());
+      return ZR_ERROR_COMMAND_NOT_FOUND;
+    }
     ZR_handler handler = nullptr;
-    if (nameIsText_) handler = ZR_findParam(descriptor_, line_ + nameStart_ + 1);
+    if (nameIsText_ && !nameIsBlank_) handler = ZR_findParam(descriptor_, line_ + nameStart_ + 1);
     if (!handler) {
       diagnostic("spcpp: %s\n", line_);
-      diagnostic("spcpp: param '%s' not found\n", line_[nameStart_] ? line_ + nameStart_ + 1 : "");
+      diagnostic("spcpp: param '%s' not found\n", nameText());
       return ZR_ERROR_COMMAND_NOT_PARAM;
     }
     if (step.value.given()) {
       if (object_) callSetter(handler, step);
+      noteIfObjectGone();
       return nullptr;
     }
     ZR_value result = object_ ? handler(object_, ZR_value()) : ZR_EMPTY;
+    noteIfObjectGone();
     if (ZR_error e = appendResult(result)) return e;
     if (storeMode() && result.given() && !step.placeholder) storeResult(result);
     return nullptr;
+  }
+
+  // The pending name and the rest of the line, for diagnostics; an empty
+  // name (two blanks, or a trailing blank) shows the rest from where it stands.
+  const char* nameText() const { return line_ + nameStart_ + (nameIsBlank_ ? 0 : 1); }
+
+  // After a handler ran: an object that was alive and no longer is was
+  // deleted ("-delete", or a command the handler ran).
+  void noteIfObjectGone() {
+    if (objectLive_ && !ZR_Object::isLive(object_)) {
+      objectGone_ = true;
+      objectLive_ = false;
+      object_ = nullptr;
+    }
+  }
+
+  void addressObject(ZR_Object* object) {
+    object_ = object;
+    objectLive_ = ZR_Object::isLive(object);
+    objectGone_ = false;
   }
 
   void callSetter(ZR_handler handler, const Step& step) {
@@ -178,17 +216,21 @@ class Processor {
       saved = line_[step.valueEnd];
       line_[step.valueEnd] = 0;
     }
+    bool outer = t_valueFromCaller;
+    t_valueFromCaller = step.source != FROM_LINE;
     handler(object_, step.value);
+    t_valueFromCaller = outer;
     if (step.valueEnd >= 0) line_[step.valueEnd] = saved;
   }
 
   ZR_error address(const Step& step) {
     ZR_Object* object = step.value.asPointer<ZR_Object>();
-    if (step.source != FROM_OBJECT_ARG && !isLiveOfClass(object)) {
+    bool refused = step.source == FROM_OBJECT_ARG ? isCommandObjectOfOtherClass(object) : !isLiveOfClass(object);
+    if (refused) {
       diagnostic("spcpp: no object of the class at '%s'\n", line_);
       return ZR_ERROR_COMMAND_NOT_FOUND;
     }
-    object_ = object;
+    addressObject(object);
     if (!descriptor_)
       descriptor_ = (object_ && object_->descriptor) ? object_->descriptor : ZR_Object::paramTable;
     return nullptr;
@@ -201,6 +243,13 @@ class Processor {
     if (!descriptor_) return true;
     const ZR_param* own = object->descriptor ? object->descriptor : ZR_Object::paramTable;
     return derivesFrom(own, descriptor_);
+  }
+
+  // An object the caller passes is the caller's word, except that one made
+  // by a command knows its class: handlers of another class must not get it.
+  bool isCommandObjectOfOtherClass(const ZR_Object* object) const {
+    if (!descriptor_ || !ZR_Object::isLive(object) || !object->descriptor) return false;
+    return !derivesFrom(object->descriptor, descriptor_);
   }
 
   ZR_error construct(const Step& step) {
@@ -219,7 +268,7 @@ class Processor {
     }
     object->descriptor = descriptor_;
     object->command = line_;
-    object_ = object;
+    addressObject(object);
     if (textMode()) return appendFormatted("%s0x%" PRIXPTR, reinterpret_cast<uintptr_t>(object));
     return nullptr;
   }
@@ -285,10 +334,11 @@ class Processor {
     nameStart_ = start;
     nameIsText_ = isText;
     // A one-character name token such as "-" alone names nothing: it starts
-    // another construction or addressing step.
-    bool emptyToken = line_[start] == 0 || line_[start] == ' ';
-    char second = emptyToken ? 0 : line_[start + 1];
-    nameIsEmpty_ = isText && (second == 0 || second == ' ');
+    // another construction or addressing step.  An empty token (two blanks,
+    // or a trailing blank) is no name at all and is reported.
+    nameIsBlank_ = line_[start] == 0 || line_[start] == ' ';
+    char second = nameIsBlank_ ? 0 : line_[start + 1];
+    nameIsEmpty_ = isText && !nameIsBlank_ && (second == 0 || second == ' ');
   }
 
   const ZR_class* classes_;
@@ -306,6 +356,9 @@ class Processor {
   int nameStart_ = 0;
   bool nameIsText_ = true;
   bool nameIsEmpty_ = true;
+  bool nameIsBlank_ = false;
+  bool objectLive_ = false;  // the addressed object was a live framework object
+  bool objectGone_ = false;  // and a handler of this line deleted it
 };
 
 }  // namespace

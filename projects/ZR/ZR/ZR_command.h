@@ -70,5 +70,11 @@ extern "C" ZR_EXPORT ZR_error spcpp_exec(int flags, char* command, char* text, i
 // The same core over another class table (tests register their own classes).
 ZR_error spcpp_exec_with(const ZR_class* classes, int flags, char* command, char* text, int* size, va_list* args);
 
+// True while a handler runs on a value that the caller passed as a variadic
+// argument ("%i", "%f", "%o", "%s"); false for a value written in the line.
+// A hexadecimal number written in a line and a pointer passed as "%o" are
+// both type 5: a handler that keeps a raw pointer trusts only the caller's.
+bool ZR_valueFromCaller();
+
 // Looks a parameter up through a table and its base chain; null if absent.
 ZR_handler ZR_findParam(const ZR_param* table, const char* name);

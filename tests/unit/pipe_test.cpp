@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "ZR_effect.h"
@@ -400,3 +403,86 @@ TEST_F(Pipe, SamplesOfMissingBuffers) {
 }
 
 }  // namespace
+
+namespace {
+// The result text of a command run in text mode.
+std::string textResult(const char* command, ...) {
+  std::string line = command;
+  char text[128];
+  int size = sizeof text;
+  va_list args;
+  va_start(args, command);
+  ZR_error e = spcpp_exec(ZR_EXEC_TEXT, &line[0], text, &size, &args);
+  va_end(args);
+  EXPECT_EQ(e, ZR_OK) << command;
+  return std::string(text, static_cast<size_t>(e == ZR_OK ? size : 0));
+}
+}  // namespace
+
+// A tag holds whatever it was set to, but only text is read as characters:
+// a number written in the line, or an object, is reported as that number.
+TEST_F(Pipe, BufferTagReportsNumbersAsNumbers) {
+  ZR_Buffer* buffer = makeBuffer();
+  ZR_Buffer* other = makeBuffer();
+  static char callersText[] = "t_noise";
+  char hex[64];
+  std::snprintf(hex, sizeof hex, "0x%llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(other)));
+  const struct {
+    const char* line;
+    void* argument;
+    int32_t type;
+    std::string shown;
+  } cases[] = {
+      {"%o -t 5", nullptr, ZR_TYPE_INT, "5"},
+      {"%o -t -7", nullptr, ZR_TYPE_INT, "-7"},
+      {"%o -t 0x5", nullptr, ZR_TYPE_OBJECT, "0x5"},
+      {"%o -t 1.5", nullptr, ZR_TYPE_FLOAT, "1.500000"},
+      {"%o -t label", nullptr, ZR_TYPE_TEXT, "label"},
+      {"%o -t %o", callersText, ZR_TYPE_TEXT, "t_noise"},
+      {"%o -t %s", callersText, ZR_TYPE_TEXT, "t_noise"},
+      {"%o -t %o", other, ZR_TYPE_OBJECT, hex},
+  };
+  for (const auto& c : cases) {
+    std::string line = c.line;
+    EXPECT_EQ(spcpp(&line[0], buffer, c.argument), ZR_OK) << c.line;
+    ZR_value tag = ZR_Buffer::m_t(buffer, ZR_value());
+    EXPECT_EQ(tag.type, c.type) << c.line;
+    EXPECT_EQ(textResult("%o -t", buffer), c.shown) << c.line;
+  }
+  // The stored bits are what was given, as before.
+  char five[] = "%o -t 5";
+  EXPECT_EQ(spcpp(five, buffer), ZR_OK);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer->tag), 5u);
+}
+
+// A stage moved into another pipe with "before" stops being the insertion
+// point of the pipe it left, so deleting it later leaves nothing behind.
+TEST_F(Pipe, BeforeIntoAnotherPipeClearsTheOldInsertionPoint) {
+  ZR_Soundpipe* first = makePipe(8);
+  Writer* moved = new Writer;
+  Writer* stays = new Writer;
+  char be[] = "%o -be %o";
+  EXPECT_EQ(spcpp(be, first, moved), ZR_OK);
+  // Within its own pipe the stage keeps the point.
+  char before[] = "ZR_Effect %o -before %o";
+  EXPECT_EQ(spcpp(before, moved, stays), ZR_OK);
+  EXPECT_EQ(first->insertBefore, moved);
+
+  ZR_Soundpipe* second = makePipe(8);
+  Writer* target = new Writer;
+  EXPECT_EQ(spcpp(before, moved, target), ZR_OK);
+  EXPECT_EQ(moved->pipe, second);
+  EXPECT_EQ(first->insertBefore, nullptr);
+  EXPECT_EQ(first->stages.count, 1);
+  EXPECT_EQ(second->stages.count, 2);
+  delete moved;
+  EXPECT_EQ(second->stages.count, 1);
+
+  EXPECT_EQ(query("%o -e", second), 1);
+  EXPECT_EQ(query("%o -b", first), 1);
+  Writer* added = new Writer;
+  std::vector<void*> order;
+  ZR_CHAIN_FOR(void, s, first->stages) order.push_back(s);
+  EXPECT_EQ(order, (std::vector<void*>{stays, added}));
+  EXPECT_EQ(query("%o -e", first), 1);
+}

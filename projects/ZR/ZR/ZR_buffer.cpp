@@ -7,7 +7,7 @@
 
 ZR_Buffer::ZR_Buffer()
     : length(0), count(0), tag(nullptr), data(nullptr), shadow(nullptr), position(0), limit(1073741823),
-      pipe(nullptr), fade(0), link(this), spare(this) {
+      pipe(nullptr), fade(0), link(this), spare(this), tagType(ZR_TYPE_TEXT) {
   resize(FOLLOW_PIPE);
   if (ZR_currentpipe) ZR_currentpipe->buffers.insert(&link);
 }
@@ -73,9 +73,23 @@ ZR_value ZR_Buffer::m_l(ZR_Buffer* self, ZR_value v) {
   return ZR_value::ofInt(self->length == FOLLOW_PIPE ? self->blockLength() : self->length);
 }
 
+namespace {
+// A tag is text when it was written as text or passed by the caller as a
+// text pointer; a number written in the line (decimal, float or hexadecimal)
+// or a framework object is kept as such, so no query reads it as characters.
+int32_t tagTypeOf(const ZR_value& v) {
+  if (v.type != ZR_TYPE_OBJECT) return v.type;
+  bool callersText = ZR_valueFromCaller() && !ZR_Object::isLive(v.asPointer<void>());
+  return callersText ? ZR_TYPE_TEXT : ZR_TYPE_OBJECT;
+}
+}  // namespace
+
 ZR_value ZR_Buffer::m_t(ZR_Buffer* self, ZR_value v) {
-  if (v.given()) self->tag = v.asText();
-  return ZR_value::ofText(self->tag);
+  if (v.given()) {
+    self->tag = v.asText();
+    self->tagType = tagTypeOf(v);
+  }
+  return ZR_value(reinterpret_cast<ZR_word>(self->tag), self->tag ? self->tagType : ZR_TYPE_TEXT);
 }
 
 ZR_value ZR_Buffer::m_limit(ZR_Buffer* self, ZR_value v) {

@@ -22,6 +22,9 @@ class ZR_EXPORT ZR_Buffer : public ZR_Object {
   int32_t fade;     // 0 steady, +1 / -1 shadow written by a stage going on / off
   ZR_Chain_Item link;   // in the pipe's buffer list
   ZR_Chain_Item spare;
+  // What the tag was set from: text, or a number or object kept as that
+  // and reported as that, never read as characters.
+  int32_t tagType;
 
   ZR_Buffer();
   ~ZR_Buffer() override;

@@ -115,11 +115,15 @@ ZR_Effect::ZR_Effect() : link(this), ready(0), mode(0), clock(0), wasOn(1), on(1
   }
 }
 
-ZR_Effect::~ZR_Effect() {
-  if (pipe) {
-    if (pipe->insertBefore == this) pipe->insertBefore = nullptr;
-    pipe->stages.remove(&link);
-  }
+ZR_Effect::~ZR_Effect() { leavePipe(); }
+
+void ZR_Effect::leavePipe() {
+  if (!pipe) return;
+  // The pipe must not keep a pointer to a stage it no longer holds: new
+  // stages then go to the end, as they did before the point was set.
+  if (pipe->insertBefore == this) pipe->insertBefore = nullptr;
+  pipe->stages.remove(&link);
+  pipe = nullptr;
 }
 
 void ZR_Effect::process() {}
@@ -153,7 +157,11 @@ ZR_value ZR_Effect::m_before(ZR_Effect* self, ZR_value v) {
   ZR_Soundpipe* current = ZR_currentpipe;
   ZR_Effect* target = v.given() ? ZR_liveAs<ZR_Effect>(v) : nullptr;
   if (current && target && target != self && target->link.list == &current->stages) {
-    if (self->link.list) self->link.list->remove(&self->link);
+    // Within its own pipe the stage stays the insertion point, if it is one.
+    if (self->pipe == current)
+      current->stages.remove(&self->link);
+    else
+      self->leavePipe();
     current->stages.insert(&self->link, &target->link);
     self->pipe = current;
   }

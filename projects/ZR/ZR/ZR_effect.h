@@ -98,6 +98,10 @@ class ZR_EXPORT ZR_Effect : public ZR_Object {
     return now == wasOn ? 0 : (now ? 1 : -1);
   }
 
+  // Takes the stage out of its pipe's list, and out of the pipe's insertion
+  // point when it is that point.
+  void leavePipe();
+
   static ZR_value m_before(ZR_Effect* self, ZR_value v);
   static ZR_value m_mode(ZR_Effect* self, ZR_value v);
   static ZR_value m_clock(ZR_Effect* self, ZR_value v);

@@ -206,6 +206,8 @@ const T& pick(const T (&table)[N], uint8_t b) {
   return table[b % N];
 }
 
+const int kMaxReals = 8;
+
 class Decoder {
  public:
   Decoder(const uint8_t* data, size_t size) : data_(data), size_(size) {}
@@ -218,10 +220,16 @@ class Decoder {
     return static_cast<int32_t>(w);
   }
 
+  // At most 23 tokens, so a line reads fewer arguments than are passed, and
+  // at most 8 "%f", the doubles that travel in registers.
   std::vector<Token> line() {
     std::vector<Token> tokens;
     size_t count = byte() % 24;
-    for (size_t i = 0; i < count && !done(); ++i) tokens.push_back(token());
+    int reals = 0;
+    for (size_t i = 0; i < count && !done(); ++i) {
+      tokens.push_back(token());
+      if (tokens.back().kind == VAR_FLOAT && ++reals > kMaxReals) tokens.back() = Token{"0.5"};
+    }
     return tokens;
   }
 
@@ -304,7 +312,7 @@ std::string joined(const std::vector<Token>& tokens) {
 // ---------------------------------------------------------------- arguments
 
 const int kSlots = 40;       // pointer-sized arguments passed to every call
-const int kRealSlots = 8;    // doubles: all of them travel in registers
+const int kRealSlots = kMaxReals;  // doubles: all of them travel in registers
 const uint64_t kTrapFill = 0x5A5A5A5A5A5A5A5Aull;
 
 struct Arguments {
@@ -316,7 +324,7 @@ struct Arguments {
   uint64_t traps[kSlots] = {};    // the cells trap pointers point to
   std::vector<int> constructions;  // slots that receive a new object
 
-  bool full() const { return used >= kSlots - 4 || realsUsed >= kRealSlots; }
+  bool full() const { return used >= kSlots - 4; }
   void word(uintptr_t w) { slots[used++] = w; }
   void result(bool construction) {
     if (construction) constructions.push_back(used);

@@ -6,8 +6,8 @@
 #
 # Builds live under build/: native (x86-64), native-asan (AddressSanitizer
 # and UndefinedBehaviorSanitizer), native-tsan (ThreadSanitizer), native32
-# (32-bit x86), win32 (the DLL, cross-built with mingw-w64) and fuzz (clang,
-# libFuzzer).
+# (32-bit x86), win32 (the DLL, cross-built with mingw-w64), win64 (the same
+# plug-in as a 64-bit DLL) and fuzz (clang, libFuzzer).
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -17,7 +17,7 @@ CONFIGURE := cmake -S . -Wno-dev
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS ?= detect_leaks=1
 
-BUILDS := native native-asan native-tsan native32 win32 fuzz
+BUILDS := native native-asan native-tsan native32 win32 win64 fuzz
 
 .PHONY: demo test setup build $(addprefix build-,$(BUILDS)) $(addprefix test-,$(BUILDS))
 
@@ -60,6 +60,12 @@ build-win32: build-native
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake -DZR_NATIVE_BUILD=$(CURDIR)/build/native
 	cmake --build build/win32 -j$(JOBS)
 
+# The same sources as a 64-bit plug-in, ZuverAduz64.dll, with the same tests.
+build-win64: build-native
+	$(CONFIGURE) -B build/win64 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-x86_64.cmake -DZR_NATIVE_BUILD=$(CURDIR)/build/native
+	cmake --build build/win64 -j$(JOBS)
+
 build-fuzz:
 	CC=clang CXX=clang++ $(CONFIGURE) -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DZR_FUZZ=ON -DZR_SANITIZE=ON -DZR_FUZZ_SECONDS=$(FUZZ_SECONDS)
@@ -82,6 +88,12 @@ test-native32: build-native32
 # reported as skipped (tools/wine-run says why).
 test-win32: build-win32
 	cd build/win32 && $(CTEST)
+
+# The 64-bit Windows programs run under Wine's 64-bit loader, which any
+# x86-64 kernel runs; where Wine cannot run they are reported as skipped
+# (tools/wine-run says why).
+test-win64: build-win64
+	cd build/win64 && $(CTEST)
 
 # Only the fuzz target is built there; run its labelled test.
 test-fuzz: build-fuzz

@@ -25,11 +25,17 @@ add_library(zr STATIC ${ZR_SOURCES} ${ZR_PLATFORM_SOURCES})
 target_include_directories(zr PUBLIC ${ZR_INCLUDE_DIRS})
 
 if(ZR_WIN32)
-  # The product: one statically linked 32-bit DLL, exporting the plug-in
-  # entry under its five names.
+  # The product: one statically linked DLL, exporting the plug-in entry under
+  # its five names.  ZuverAduz.dll is the 32-bit plug-in; the 64-bit build of
+  # the same sources is ZuverAduz64.dll, so the two can sit side by side.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(ZR_DLL_NAME ZuverAduz64)
+  else()
+    set(ZR_DLL_NAME ZuverAduz)
+  endif()
   add_library(ZuverAduz SHARED ${ZR_SOURCES} ${ZR_PLATFORM_SOURCES} ${ZR_ROOT}/plugin/vst/vst_exports.def)
   target_include_directories(ZuverAduz PUBLIC ${ZR_INCLUDE_DIRS})
-  set_target_properties(ZuverAduz PROPERTIES PREFIX "" OUTPUT_NAME "ZuverAduz")
+  set_target_properties(ZuverAduz PROPERTIES PREFIX "" OUTPUT_NAME "${ZR_DLL_NAME}")
   target_link_options(ZuverAduz PRIVATE -Wl,--kill-at)
 endif()
 

@@ -1,15 +1,31 @@
 # Checks the DLL's export and import tables as printed by objdump -p:
 #
 #   cmake -DOBJDUMP=i686-w64-mingw32-objdump -DDLL=ZuverAduz.dll -P check_dll_exports.cmake
+#   cmake -DBITS=64 -DOBJDUMP=x86_64-w64-mingw32-objdump -DDLL=ZuverAduz64.dll -P check_dll_exports.cmake
 #
-# Every framework symbol a host program looks up must be exported, and the
-# DLL must import system DLLs only: the compiler's runtime (libgcc,
-# libstdc++, winpthread) is linked in statically.
+# The DLL must be of the expected width (BITS, 32 when not given), every
+# framework symbol a host program looks up must be exported under its plain
+# name, and the DLL must import system DLLs only: the compiler's runtime
+# (libgcc, libstdc++, winpthread) is linked in statically.
 if(NOT DLL OR NOT EXISTS "${DLL}")
   message(FATAL_ERROR "no DLL to check: '${DLL}'")
 endif()
+if(NOT BITS)
+  set(BITS 32)
+endif()
+if(BITS EQUAL 32)
+  set(expected_format pei-i386)
+  set(expected_magic 010b)  # PE32
+  set(default_objdump i686-w64-mingw32-objdump)
+elseif(BITS EQUAL 64)
+  set(expected_format pei-x86-64)
+  set(expected_magic 020b)  # PE32+
+  set(default_objdump x86_64-w64-mingw32-objdump)
+else()
+  message(FATAL_ERROR "BITS is 32 or 64, not '${BITS}'")
+endif()
 if(NOT OBJDUMP)
-  set(OBJDUMP i686-w64-mingw32-objdump)
+  set(OBJDUMP ${default_objdump})
 endif()
 
 set(ZR_REQUIRED_EXPORTS
@@ -41,6 +57,10 @@ set(ZR_REQUIRED_EXPORTS
   spcpp
   spcpp_exec
   ZR_initall
+  # C++ entries carry the compiler's mangling.  These three take no
+  # pointer-sized integer, so their names are the same in both DLLs (a
+  # ZR_word or size_t parameter mangles as i/j in the 32-bit one and as x/y
+  # in the 64-bit one).
   _ZN9ZR_ApptplC1Ev          # ZR_Apptpl::ZR_Apptpl()
   _ZN13ZR_Chain_ItemC1EPv    # ZR_Chain_Item::ZR_Chain_Item(void*)
   _ZN12ZR_Soundpipe7processEv  # ZR_Soundpipe::process()
@@ -68,8 +88,15 @@ string(REPLACE "\n" ";" lines "${dump}")
 
 set(exports "")
 set(imports "")
+set(format "")
+set(magic "")
 set(in_names OFF)
 foreach(line IN LISTS lines)
+  if(line MATCHES "file format ([^ \t]+)")
+    set(format "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^Magic[ \t]+([0-9a-fA-F]+)")
+    string(TOLOWER "${CMAKE_MATCH_1}" magic)
+  endif()
   if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
     set(in_names ON)
   elseif(in_names)
@@ -85,6 +112,9 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(failures "")
+if(NOT format STREQUAL expected_format OR NOT magic STREQUAL expected_magic)
+  list(APPEND failures "not a ${BITS}-bit DLL: file format '${format}', optional header magic '${magic}' (want ${expected_format}, ${expected_magic})")
+endif()
 list(LENGTH exports export_count)
 if(export_count EQUAL 0)
   list(APPEND failures "no export table found")
@@ -93,6 +123,14 @@ foreach(name IN LISTS ZR_REQUIRED_EXPORTS)
   list(FIND exports "${name}" at)
   if(at EQUAL -1)
     list(APPEND failures "missing export: ${name}")
+  endif()
+endforeach()
+
+# A stdcall-decorated name (name@bytes) is not found under its plain name;
+# the 32-bit DLL is linked with --kill-at, the 64-bit one has no decoration.
+foreach(name IN LISTS exports)
+  if(name MATCHES "@")
+    list(APPEND failures "decorated export: ${name}")
   endif()
 endforeach()
 
@@ -112,4 +150,4 @@ if(failures)
   string(REPLACE ";" "\n  " text "${failures}")
   message(FATAL_ERROR "${DLL}:\n  ${text}")
 endif()
-message(STATUS "${DLL}: ${export_count} exports, every required one present; imports: ${imports}")
+message(STATUS "${DLL}: ${BITS}-bit (${format}), ${export_count} exports, every required one present; imports: ${imports}")

@@ -19,10 +19,12 @@ PACKAGES=(
   pkg-config libsndfile1-dev sox espeak-ng python3
   # a locale with a decimal comma, for the command parser's tests
   locales
-  # Windows cross build
+  # Windows cross builds: 32-bit (the plug-in) and 64-bit
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  # running Windows test programs (where Wine works)
-  wine wine32:i386 xvfb xauth
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  # running Windows test programs (where Wine works): the 32-bit and the
+  # 64-bit loader
+  wine wine32:i386 wine64 xvfb xauth
   # running 32-bit programs on kernels without 32-bit execution
   qemu-user-static binfmt-support
 )

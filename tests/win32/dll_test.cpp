@@ -21,18 +21,18 @@ namespace {
 std::string g_dllPath;
 HMODULE g_dll = nullptr;
 
-// The records as a host sees them on the 32-bit target, written out here
-// rather than taken from the framework's headers, so that the layouts are
-// checked rather than assumed.
+// The records as a host sees them, written out here rather than taken from
+// the framework's headers, so that the layouts are checked rather than
+// assumed.  The value word and every pointer are 4 bytes in the 32-bit
+// plug-in and 8 bytes in the 64-bit one; the type and length stay 32-bit.
 typedef const char* Error;
 
 struct Value {
   virtual void changed(void*) {}
-  int32_t data;
+  intptr_t data;
   int32_t type;
   int32_t length;
 };
-static_assert(sizeof(Value) == 16, "value record: virtual table, data, type, length");
 
 struct ChainItem {
   ChainItem* prev;
@@ -40,7 +40,6 @@ struct ChainItem {
   void* data;
   void* list;
 };
-static_assert(sizeof(ChainItem) == 16, "list item: prev, next, data, list");
 
 struct Param {
   const char* name;
@@ -58,13 +57,40 @@ struct Object {
   char* command;
 };
 
+#if defined(__i386__)
+static_assert(sizeof(void*) == 4, "the 32-bit plug-in");
+static_assert(sizeof(Value) == 16, "value record: virtual table, data, type, length");
+static_assert(sizeof(ChainItem) == 16, "list item: prev, next, data, list");
+static_assert(sizeof(Param) == 8, "parameter entry: name, function");
+static_assert(sizeof(ClassEntry) == 8, "class entry: name, descriptor");
+static_assert(sizeof(Object) == 12, "object: virtual table, descriptor, command");
+#elif defined(__x86_64__)
+static_assert(sizeof(void*) == 8, "the 64-bit plug-in");
+static_assert(sizeof(Value) == 24, "value record: virtual table, pointer-sized data, type, length");
+static_assert(sizeof(ChainItem) == 32, "list item: four pointers");
+static_assert(sizeof(Param) == 16, "parameter entry: name, function");
+static_assert(sizeof(ClassEntry) == 16, "class entry: name, descriptor");
+static_assert(sizeof(Object) == 24, "object: virtual table, descriptor, command");
+#else
+#error "the plug-in is built for 32-bit or 64-bit x86 Windows"
+#endif
+
+// Member functions called through their exported addresses.  The 32-bit
+// target passes `this` in ECX (thiscall); on the 64-bit target a member
+// function takes `this` as its first argument like any other function.
+#if defined(__i386__)
+#define ZR_MEMBER __attribute__((thiscall))
+#else
+#define ZR_MEMBER
+#endif
+
 typedef Error (*Spcpp)(char* command, ...);
 typedef Error (*SpcppExec)(int flags, char* command, char* text, int* size, va_list* args);
 typedef void (*Initall)();
-typedef void(__attribute__((thiscall)) * ItemCtor)(void* self, void* data);
-typedef void(__attribute__((thiscall)) * AppCtor)(void* self);
-typedef int(__attribute__((thiscall)) * HasChunk)(void* self);
-typedef Value(__attribute__((thiscall)) * GetState)(void* self);
+typedef void(ZR_MEMBER* ItemCtor)(void* self, void* data);
+typedef void(ZR_MEMBER* AppCtor)(void* self);
+typedef int(ZR_MEMBER* HasChunk)(void* self);
+typedef Value(ZR_MEMBER* GetState)(void* self);
 
 // The exported names, as the linker writes them.  C++ entries carry the
 // compiler's mangling.
@@ -285,7 +311,7 @@ TEST_F(Dll, ConstructsAndDeletesAnObject) {
 // A pipe built by commands in the module, run by its exported process():
 // a one-sample delay line turns an impulse into the impulse one sample
 // later, scaled by the tap's amplitude and the group's gain.
-typedef int(__attribute__((thiscall)) * PipeProcess)(void* self);
+typedef int(ZR_MEMBER* PipeProcess)(void* self);
 
 TEST_F(Dll, DrivesAPipeThroughTheModule) {
   Spcpp spcpp = symbol<Spcpp>("spcpp");
@@ -345,23 +371,27 @@ TEST_F(Dll, TextModeWritesTheNewObjectsAddress) {
   ASSERT_NE(cls, nullptr);
 
   std::vector<char> line(cls->name, cls->name + std::strlen(cls->name) + 1);
-  char text[32];
+  // Room for "0x", every hexadecimal digit of a pointer and the NUL, and a
+  // little more: 16 bytes in the 32-bit plug-in, 24 in the 64-bit one.
+  const int room = 2 + 2 * static_cast<int>(sizeof(void*)) + 6;
+  char text[48];
   std::memset(text, 'x', sizeof text);
-  int size = 16;
+  int size = room;
   ASSERT_EQ(execText(line.data(), text, &size), error("ZR_OK"));
   ASSERT_GT(size, 2);
-  ASSERT_LT(size, 16);
+  ASSERT_LE(size, 2 + 2 * static_cast<int>(sizeof(void*)));
   EXPECT_EQ(text[size], '\0');
-  for (size_t i = 16; i < sizeof text; ++i) EXPECT_EQ(text[i], 'x') << "written past the buffer at " << i;
+  for (size_t i = room; i < sizeof text; ++i) EXPECT_EQ(text[i], 'x') << "written past the buffer at " << i;
   ASSERT_EQ(std::strncmp(text, "0x", 2), 0) << text;
   for (int i = 2; i < size; ++i)
     EXPECT_TRUE(std::strchr("0123456789ABCDEF", text[i])) << "not upper-case hexadecimal: " << text;
-  void* object = reinterpret_cast<void*>(std::strtoul(text + 2, nullptr, 16));
+  // The whole pointer, all 64 bits of it in the 64-bit plug-in.
+  void* object = reinterpret_cast<void*>(static_cast<uintptr_t>(std::strtoull(text + 2, nullptr, 16)));
 
   char remove[] = "%o -delete";
   EXPECT_EQ(symbol<Spcpp>("spcpp")(remove, object), error("ZR_OK"));
 
-  // Too small for "0x" and eight digits: refused, nothing beyond the buffer.
+  // Too small for "0x" and the digits: refused, nothing beyond the buffer.
   std::memset(text, 'x', sizeof text);
   size = 3;
   EXPECT_EQ(execText(line.data(), text, &size), error("ZR_ERROR_COMMAND_NOT_SPACE"));

@@ -12,23 +12,33 @@ sox -n -r 44100 -c 1 -b 32 -e floating-point "$input" synth 3 sine 440 synth 3 w
   sox -n -r 44100 -c 1 -b 32 -e floating-point "$input" synth 3 whitenoise vol 0.05
 [ -x "$native" ] || { echo "no native zuver-aduz at $native" >&2; exit 1; }
 status=0
+# compare NAME BLOCK LEVEL [OPTIONS...]: both denoise the input alike.
+compare() {
+  local name=$1 block=$2 level=$3
+  shift 3
+  "$native" denoise "$input" "$work/native-$name.raw" --learn 0.2:1.2 --level "$level" --block "$block" \
+    --format raw "$@"
+  set +e
+  "$wine_run" "$zrhost" denoise "$dll" "$input" "$work/win-$name.raw" --learn 0.2:1.2 --level "$level" \
+    --block "$block" "$@"
+  local rc=$?
+  set -e
+  [ $rc -eq 77 ] && exit 77
+  [ $rc -eq 0 ] || { echo "zrhost failed ($rc) at $name" >&2; exit 1; }
+  if cmp -s "$work/native-$name.raw" "$work/win-$name.raw"; then
+    echo "$name: identical"
+  else
+    echo "$name: DIFFERENT" >&2
+    status=1
+  fi
+}
 for block in 32 441 512 1300; do
   for level in 0 0.4; do
-    "$native" denoise "$input" "$work/native-$block-$level.raw" --learn 0.2:1.2 --level "$level" --block "$block" \
-      --format raw
-    set +e
-    "$wine_run" "$zrhost" denoise "$dll" "$input" "$work/win-$block-$level.raw" --learn 0.2:1.2 --level "$level" \
-      --block "$block"
-    rc=$?
-    set -e
-    [ $rc -eq 77 ] && exit 77
-    [ $rc -eq 0 ] || { echo "zrhost failed ($rc) at block $block" >&2; exit 1; }
-    if cmp -s "$work/native-$block-$level.raw" "$work/win-$block-$level.raw"; then
-      echo "block $block level $level: identical"
-    else
-      echo "block $block level $level: DIFFERENT" >&2
-      status=1
-    fi
+    compare "block $block level $level" "$block" "$level"
   done
 done
+# The plug-in's tail too.
+compare "block 441 level 0.4 uncompensated" 441 0.4 --no-latency-compensation
+[ "$(stat -c %s "$work/win-block 441 level 0.4 uncompensated.raw")" -eq $(( (132300 + 511) * 4 )) ] ||
+  { echo "the uncompensated output is not the input's length plus 511" >&2; status=1; }
 exit $status

@@ -154,14 +154,18 @@ int denoise(int argc, char** argv) {
   int64_t from = std::llround(a.learnStart * audio.sampleRate);
   int64_t to = std::min<int64_t>(std::llround(a.learnEnd * audio.sampleRate), frames);
   if (from < 0 || from >= to) return std::fprintf(stderr, "zrhost: the learn span is empty\n"), 1;
+  // Without latency compensation the output also holds the plug-in's tail.
+  const int64_t outFrames = frames + (a.settings.compensate ? 0 : kPluginLatency);
   AudioData result = audio;
+  result.samples.assign(static_cast<size_t>(outFrames * audio.channels), 0.0f);
   try {
     for (int c = 0; c < audio.channels; ++c) {
       std::vector<float> channel(static_cast<size_t>(frames));
       for (int64_t i = 0; i < frames; ++i) channel[static_cast<size_t>(i)] = audio.samples[static_cast<size_t>(i * audio.channels + c)];
       std::vector<uint8_t> profile = learnProfile(entry, channel, from, to, a.settings, nullptr);
       std::vector<float> out = renderWithProfile(entry, channel, profile, false, a.settings, nullptr);
-      for (int64_t i = 0; i < frames; ++i) result.samples[static_cast<size_t>(i * audio.channels + c)] = out[static_cast<size_t>(i)];
+      for (int64_t i = 0; i < outFrames && i < static_cast<int64_t>(out.size()); ++i)
+        result.samples[static_cast<size_t>(i * audio.channels + c)] = out[static_cast<size_t>(i)];
     }
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "zrhost: %s\n", e.what());

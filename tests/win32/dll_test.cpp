@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -442,6 +443,103 @@ TEST_F(Dll, InitallCanBeCalledAgain) {
   EXPECT_EQ(empty->type, 1);
   char line[] = "%o -delete";
   EXPECT_EQ(symbol<Spcpp>("spcpp")(line, static_cast<void*>(nullptr)), error("ZR_OK"));
+}
+
+// The record the plug-in's entry hands a host, as a host of this width lays
+// it out: pointers and the two reserved words are 4 bytes in the 32-bit
+// plug-in and 8 in the 64-bit one, where each is aligned to 8 bytes.
+struct HostRecord;
+typedef intptr_t (*HostCallback)(HostRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                 float opt);
+typedef intptr_t (*DispatcherFn)(HostRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                 float opt);
+typedef void (*ProcessFn)(HostRecord* effect, float** inputs, float** outputs, int32_t frames);
+typedef void (*SetParameterFn)(HostRecord* effect, int32_t index, float value);
+typedef float (*GetParameterFn)(HostRecord* effect, int32_t index);
+typedef HostRecord* (*EntryFn)(HostCallback host);
+
+struct HostRecord {
+  int32_t magic;
+  DispatcherFn dispatcher;
+  ProcessFn process;
+  SetParameterFn setParameter;
+  GetParameterFn getParameter;
+  int32_t numPrograms;
+  int32_t numParams;
+  int32_t numInputs;
+  int32_t numOutputs;
+  int32_t flags;
+  intptr_t reserved1;
+  intptr_t reserved2;
+  int32_t initialDelay;
+  int32_t realQualities;
+  int32_t offQualities;
+  float ioRatio;
+  void* object;
+  void* user;
+  int32_t uniqueID;
+  int32_t version;
+  ProcessFn processReplacing;
+  void* processDoubleReplacing;
+  char future[56];
+};
+#if defined(__i386__)
+static_assert(offsetof(HostRecord, dispatcher) == 4 && offsetof(HostRecord, getParameter) == 16, "entry points");
+static_assert(offsetof(HostRecord, numPrograms) == 20 && offsetof(HostRecord, flags) == 36, "counts and flags");
+static_assert(offsetof(HostRecord, reserved1) == 40 && offsetof(HostRecord, initialDelay) == 48, "reserved words");
+static_assert(offsetof(HostRecord, ioRatio) == 60 && offsetof(HostRecord, object) == 64, "ratio and object");
+static_assert(offsetof(HostRecord, uniqueID) == 72 && offsetof(HostRecord, processReplacing) == 80, "id");
+static_assert(offsetof(HostRecord, future) == 88 && sizeof(HostRecord) == 144, "144 bytes in the 32-bit plug-in");
+#else
+static_assert(offsetof(HostRecord, dispatcher) == 8 && offsetof(HostRecord, getParameter) == 32, "entry points");
+static_assert(offsetof(HostRecord, numPrograms) == 40 && offsetof(HostRecord, flags) == 56, "counts and flags");
+static_assert(offsetof(HostRecord, reserved1) == 64 && offsetof(HostRecord, initialDelay) == 80, "reserved words");
+static_assert(offsetof(HostRecord, ioRatio) == 92 && offsetof(HostRecord, object) == 96, "ratio and object");
+static_assert(offsetof(HostRecord, uniqueID) == 112 && offsetof(HostRecord, processReplacing) == 120, "id");
+static_assert(offsetof(HostRecord, future) == 136 && sizeof(HostRecord) == 192, "192 bytes in the 64-bit plug-in");
+#endif
+
+// A host that answers its version (2.4) and nothing else.
+intptr_t answerVersion(HostRecord*, int32_t opcode, int32_t, intptr_t, void*, float) { return opcode == 1 ? 2400 : 0; }
+
+TEST_F(Dll, EntryHandsTheHostItsRecordInTheHostsLayout) {
+  EntryFn entry = symbol<EntryFn>("VSTPluginMain");
+  ASSERT_NE(entry, nullptr);
+  for (const char* alias : {"main", "MAIN", "_VSTPluginMain"})
+    EXPECT_EQ(symbol<EntryFn>(alias), entry) << alias << " is not the same entry";
+  ASSERT_NE(symbol<EntryFn>("_MAIN"), nullptr);
+
+  HostRecord* effect = entry(answerVersion);
+  ASSERT_NE(effect, nullptr);
+  EXPECT_EQ(effect->magic, 0x56737450) << "'VstP'";
+  EXPECT_EQ(effect->numPrograms, 1);
+  EXPECT_EQ(effect->numParams, 2);
+  EXPECT_EQ(effect->numInputs, 1);
+  EXPECT_EQ(effect->numOutputs, 2);
+  EXPECT_EQ(effect->flags & (1 << 4), 1 << 4) << "replacing processing";
+  // Zero-filled before the fields were set: the reserved words and the tail.
+  EXPECT_EQ(effect->reserved1, 0);
+  EXPECT_EQ(effect->reserved2, 0);
+  for (char c : effect->future) EXPECT_EQ(c, 0);
+  EXPECT_EQ(effect->uniqueID, 942750006);
+  EXPECT_EQ(effect->ioRatio, 1.0f);
+  for (const void* fn : {reinterpret_cast<const void*>(effect->dispatcher), reinterpret_cast<const void*>(effect->process),
+                         reinterpret_cast<const void*>(effect->setParameter),
+                         reinterpret_cast<const void*>(effect->getParameter),
+                         reinterpret_cast<const void*>(effect->processReplacing)})
+    EXPECT_TRUE(fn && inModule(fn)) << "an entry point outside the module";
+  EXPECT_NE(effect->object, nullptr);
+
+  // Through the record: the name, a parameter there and back, and close.
+  char name[65] = {};
+  effect->dispatcher(effect, 0, 0, 0, nullptr, 0.0f);  // open
+  effect->dispatcher(effect, 45, 0, 0, name, 0.0f);    // the effect's name
+  EXPECT_STREQ(name, "Zuver Aduz");
+  effect->setParameter(effect, 1, 0.25f);
+  EXPECT_EQ(effect->getParameter(effect, 1), 0.25f);
+  effect->setParameter(effect, 1, 0.0f);
+  EXPECT_EQ(effect->getParameter(effect, 1), 0.0f);
+  EXPECT_EQ(effect->dispatcher(effect, 1, 0, 0, nullptr, 0.0f), 1) << "close";
 }
 
 }  // namespace

@@ -414,7 +414,9 @@ TEST_F(Command, ParametersAfterTheObjectsDeletionAreRefused) {
   Probe* first = nullptr;
   Probe* second = nullptr;
   EXPECT_EQ(run(again, &first, &second), ZR_OK);
-  EXPECT_FALSE(ZR_Object::isLive(first));
+  // The first is gone; the second may well have been given its memory.
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(ZR_Object::liveCount(), 1);
   ASSERT_TRUE(ZR_Object::isLive(second));
   EXPECT_EQ(second->number, 4);
 }

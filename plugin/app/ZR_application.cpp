@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ZR_deline.h"
-#include "ZR_fourier.h"
+#include "graph/ZR_deline.h"
+#include "spectral/ZR_fourier.h"
 
 int ZR_numInputs = 0;
 

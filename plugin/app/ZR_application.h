@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "ZR_effect.h"
+#include "graph/ZR_effect.h"
 
 class ZR_Fourier_Transform;
 class ZR_Fourier_Noisegate;

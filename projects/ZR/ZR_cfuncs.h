@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ZR_export.h"
-#include "ZR/ZR_value.h"
+#include "core/ZR_value.h"
 
 // Shows a failure to the user: formats
 //   "Error: %s\nFile: %s\nLine: %d\nProc: %s\nDate: %s\nTime: %s"

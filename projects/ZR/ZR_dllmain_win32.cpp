@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "ZR_module.h"
-#include "ZR/ZR_object.h"
+#include "core/ZR_object.h"
 
 // The image base of the module this code is linked into: its instance
 // handle, known before the entry runs.

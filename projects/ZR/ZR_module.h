@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ZR_export.h"
-#include "ZR/ZR_value.h"
+#include "core/ZR_value.h"
 
 #if defined(_WIN32)
 // The same type as the Windows HINSTANCE, without pulling in <windows.h>.

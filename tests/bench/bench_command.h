@@ -5,7 +5,7 @@
 #include <deque>
 #include <string>
 
-#include "ZR_command.h"
+#include "core/ZR_command.h"
 
 template <class... A>
 void command(const char* text, A... args) {

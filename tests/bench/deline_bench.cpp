@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ZR_deline.h"
+#include "graph/ZR_deline.h"
 #include "bench_command.h"
 
 namespace {

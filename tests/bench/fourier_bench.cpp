@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ZR_fourier.h"
+#include "spectral/ZR_fourier.h"
 #include "bench_command.h"
 
 namespace {

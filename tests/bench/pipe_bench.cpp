@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ZR_effect.h"
+#include "graph/ZR_effect.h"
 
 namespace {
 

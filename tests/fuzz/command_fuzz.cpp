@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#include "ZR_command.h"
+#include "core/ZR_command.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ZR_effect.h"
+#include "graph/ZR_effect.h"
 
 class CommandTest : public ::testing::Test {
  protected:

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ZR_deline.h"
+#include "graph/ZR_deline.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ZR_value.h"
+#include "core/ZR_value.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ZR_command.h"
+#include "core/ZR_command.h"
 
 namespace {
 

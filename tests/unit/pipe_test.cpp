@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ZR_effect.h"
+#include "graph/ZR_effect.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "command_fixture.h"
-#include "ZR_effect.h"
+#include "graph/ZR_effect.h"
 
 class StageFixture : public CommandTest {
  protected:

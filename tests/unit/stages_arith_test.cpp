@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ZR_effect_arith.h"
+#include "graph/stages/ZR_effect_arith.h"
 #include "stage_fixture.h"
 
 namespace {

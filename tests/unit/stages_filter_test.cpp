@@ -5,7 +5,7 @@
 #include <cmath>
 #include <complex>
 
-#include "ZR_effect_filter.h"
+#include "graph/stages/ZR_effect_filter.h"
 #include "stage_fixture.h"
 
 namespace {

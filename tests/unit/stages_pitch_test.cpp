@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "ZR_effect_pitch.h"
+#include "graph/stages/ZR_effect_pitch.h"
 #include "stage_fixture.h"
 
 namespace {

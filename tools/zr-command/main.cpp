@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ZR_command.h"
+#include "core/ZR_command.h"
 
 namespace {
 

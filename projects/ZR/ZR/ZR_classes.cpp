@@ -1,11 +1,11 @@
 // The exported class table: every class the command language can name, in
 // table order.  A class's parameter table chains to its base's.
-#include "ZR_effect.h"
-#include "ZR_deline.h"
-#include "ZR_effect_arith.h"
-#include "ZR_effect_filter.h"
-#include "ZR_effect_pitch.h"
-#include "ZR_fourier.h"
+#include "graph/ZR_effect.h"
+#include "graph/ZR_deline.h"
+#include "graph/stages/ZR_effect_arith.h"
+#include "graph/stages/ZR_effect_filter.h"
+#include "graph/stages/ZR_effect_pitch.h"
+#include "spectral/ZR_fourier.h"
 
 extern "C" const ZR_class __ZR[] = {
     {"ZR_Object", ZR_Object::paramTable},

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ZR_effect.h"
+#include "graph/ZR_effect.h"
 
 // A buffer parameter: a live buffer is stored, a null value clears the
 // setting, anything else (an address that names no buffer) keeps it.

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "ZR_fourier.h"
+#include "spectral/ZR_fourier.h"
 
 namespace {
 

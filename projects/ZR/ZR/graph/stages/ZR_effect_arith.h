@@ -3,7 +3,7 @@
 // operator, and a soft clipper with a slowly tracking offset.
 #pragma once
 
-#include "ZR_effect_stage.h"
+#include "graph/stages/ZR_effect_stage.h"
 
 // Operators of ZR_Effect_Oper and ZR_Effect_Koef ("oper").
 enum ZR_oper { ZR_OPER_ADD, ZR_OPER_SUB, ZR_OPER_MUL, ZR_OPER_DIV, ZR_OPER_COUNT };

@@ -1,4 +1,4 @@
-#include "ZR_deline.h"
+#include "graph/ZR_deline.h"
 
 #include <algorithm>
 #include <cmath>

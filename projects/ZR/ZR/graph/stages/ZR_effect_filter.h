@@ -3,7 +3,7 @@
 // release.  Coefficients follow the frequencies and the stage's clock.
 #pragma once
 
-#include "ZR_effect_stage.h"
+#include "graph/stages/ZR_effect_stage.h"
 
 // The common part of the one-pole filters: s = s + a (x - s) with
 // a = 2 pi f / (2 pi f + clock), a held as an unsigned 32-bit fraction.

@@ -2,7 +2,7 @@
 // the stage base with its click-free on/off crossfades and combine modes.
 #pragma once
 
-#include "ZR_buffer.h"
+#include "graph/ZR_buffer.h"
 
 class ZR_Effect;
 

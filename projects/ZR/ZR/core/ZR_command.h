@@ -9,7 +9,7 @@
 #include <cstdarg>
 #include <cstddef>
 
-#include "ZR_object.h"
+#include "core/ZR_object.h"
 
 typedef ZR_Object* (*ZR_ctor)();
 typedef ZR_value (*ZR_handler)(ZR_Object* self, ZR_value v);

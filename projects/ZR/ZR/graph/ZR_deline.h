@@ -6,7 +6,7 @@
 // per-sample loop (one instance per combine mode) runs.
 #pragma once
 
-#include "ZR_effect.h"
+#include "graph/ZR_effect.h"
 
 // One tap: a delayed input sample with its own amplitude.
 struct ZR_Effect_Deline_Group_Delay {

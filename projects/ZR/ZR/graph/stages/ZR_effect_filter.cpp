@@ -1,4 +1,4 @@
-#include "ZR_effect_filter.h"
+#include "graph/stages/ZR_effect_filter.h"
 
 namespace {
 

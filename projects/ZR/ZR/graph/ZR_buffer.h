@@ -3,7 +3,7 @@
 // out.  A buffer has a fixed length or follows its pipe's block length.
 #pragma once
 
-#include "ZR_command.h"
+#include "core/ZR_command.h"
 
 class ZR_Soundpipe;
 

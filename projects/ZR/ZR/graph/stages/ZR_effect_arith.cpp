@@ -1,4 +1,4 @@
-#include "ZR_effect_arith.h"
+#include "graph/stages/ZR_effect_arith.h"
 
 #include <cstring>
 

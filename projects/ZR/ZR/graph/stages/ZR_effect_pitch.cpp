@@ -1,4 +1,4 @@
-#include "ZR_effect_pitch.h"
+#include "graph/stages/ZR_effect_pitch.h"
 
 #include <cstring>
 

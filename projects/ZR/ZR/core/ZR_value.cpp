@@ -1,4 +1,4 @@
-#include "ZR_value.h"
+#include "core/ZR_value.h"
 
 #include <cmath>
 #include <cstdlib>

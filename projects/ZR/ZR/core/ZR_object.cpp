@@ -1,11 +1,11 @@
-#include "ZR_object.h"
+#include "core/ZR_object.h"
 
 #include <atomic>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
 
-#include "ZR_command.h"
+#include "core/ZR_command.h"
 
 namespace {
 

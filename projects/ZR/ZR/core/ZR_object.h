@@ -2,7 +2,7 @@
 // collection, and the abstract application the plug-in shell drives.
 #pragma once
 
-#include "ZR_value.h"
+#include "core/ZR_value.h"
 
 struct ZR_param;
 

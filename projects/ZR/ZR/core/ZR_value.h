@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../ZR_export.h"
+#include "ZR_export.h"
 
 // The value word: wide enough for a 32-bit integer, a float's bits or a
 // pointer.  32 bits on the 32-bit target, pointer-sized everywhere.

@@ -4,7 +4,7 @@
 // an eight-times oversampler.
 #pragma once
 
-#include "ZR_effect_stage.h"
+#include "graph/stages/ZR_effect_stage.h"
 
 // Window sin^2(pi p / (2 period)) of a read head at p (in 1/16384 sample),
 // from IEEE double operations only, so every build computes the same bits.

@@ -1,4 +1,4 @@
-#include "ZR_command.h"
+#include "core/ZR_command.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ZR_effect.h"
+#include "graph/ZR_effect.h"
 
 #include <algorithm>
 #include <cstring>

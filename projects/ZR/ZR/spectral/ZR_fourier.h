@@ -9,8 +9,8 @@
 // is x time-reversed.
 #pragma once
 
-#include "ZR_deline.h"
-#include "ZR_effect.h"
+#include "graph/ZR_deline.h"
+#include "graph/ZR_effect.h"
 
 // Correctly rounded sine and cosine of a double in [0, pi], evaluated in
 // double-double arithmetic with an exact argument reduction.  Every build

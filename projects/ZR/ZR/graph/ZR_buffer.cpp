@@ -1,9 +1,9 @@
-#include "ZR_buffer.h"
+#include "graph/ZR_buffer.h"
 
 #include <algorithm>
 #include <new>
 
-#include "ZR_effect.h"
+#include "graph/ZR_effect.h"
 
 ZR_Buffer::ZR_Buffer()
     : length(0), count(0), tag(nullptr), data(nullptr), shadow(nullptr), position(0), limit(1073741823),

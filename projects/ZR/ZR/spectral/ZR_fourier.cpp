@@ -4,7 +4,7 @@
 // This source must be compiled without floating-point contraction
 // (-ffp-contract=off) and with SSE2 doubles: the double-double arithmetic
 // below relies on every product and sum being rounded to double.
-#include "ZR_fourier.h"
+#include "spectral/ZR_fourier.h"
 
 #include <cmath>
 #include <cstring>

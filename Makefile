@@ -84,16 +84,23 @@ test-native-tsan: build-native-tsan
 test-native32: build-native32
 	cd build/native32 && $(CTEST)
 
-# The Windows programs run under Wine where Wine works; elsewhere they are
-# reported as skipped (tools/wine-run says why).
+# The 32-bit Windows programs run under Wine: here, where this kernel runs
+# 32-bit programs, else inside the test VM (scripts/winvm), all in one boot.
+# ZR_WINDOWS_VM=1 forces the VM, ZR_WINDOWS_VM=0 keeps them here.
+ZR_WINDOWS_VM ?= auto
 test-win32: build-win32
-	cd build/win32 && $(CTEST)
+	ZR_WINDOWS_VM=$(ZR_WINDOWS_VM) scripts/winvm/test-win32 build/win32
 
 # The 64-bit Windows programs run under Wine's 64-bit loader, which any
 # x86-64 kernel runs; where Wine cannot run they are reported as skipped
 # (tools/wine-run says why).
 test-win64: build-win64
 	cd build/win64 && $(CTEST)
+
+# The test VM's image (built by test-win32 when needed), ahead of time.
+.PHONY: winvm-image
+winvm-image:
+	@scripts/winvm/image.sh
 
 # Only the fuzz target is built there; run its labelled test.
 test-fuzz: build-fuzz

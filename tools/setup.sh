@@ -27,6 +27,9 @@ PACKAGES=(
   wine wine32:i386 wine64 xvfb xauth
   # running 32-bit programs on kernels without 32-bit execution
   qemu-user-static binfmt-support
+  # the test VM in which the 32-bit Windows tests run where this kernel
+  # cannot run 32-bit programs (scripts/winvm)
+  qemu-system-x86 debootstrap e2fsprogs file strace
 )
 
 say() { echo "setup: $*"; }

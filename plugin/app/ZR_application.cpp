@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "graph/ZR_deline.h"
-#include "spectral/ZR_fourier.h"
+#include "spectral/ZR_noisegate.h"
 
 int ZR_numInputs = 0;
 

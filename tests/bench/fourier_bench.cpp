@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "spectral/ZR_fourier.h"
+#include "spectral/ZR_noisegate.h"
 #include "bench_command.h"
 
 namespace {
@@ -65,9 +65,9 @@ void BM_FourierKernel(benchmark::State& state) {
   for (auto _ : state) {
     std::memcpy(data.data(), source.data(), sizeof(int32_t) * data.size());
     if (backward)
-      ZR_Fourier_Transform::backwardKernel(data.data(), 9);
+      ZR_Fourier_Kernel::backward(data.data(), 9);
     else
-      ZR_Fourier_Transform::forwardKernel(data.data(), 9);
+      ZR_Fourier_Kernel::forward(data.data(), 9);
     benchmark::DoNotOptimize(data.data());
     benchmark::ClobberMemory();
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command_fixture.h"
+#include "math/ZR_sine.h"
 #include "spectral/ZR_fourier.h"
 
 namespace {
@@ -172,7 +173,7 @@ TEST(FourierSine, MatchesBinary128Reference) {
 #endif
 
 TEST(FourierTables, TwiddlesAreTruncatedScaledSines) {
-  const int32_t* tw = ZR_Fourier_Transform::twiddles();
+  const int32_t* tw = ZR_Fourier_Kernel::twiddles();
   EXPECT_EQ(tw[0], 2147483647);
   EXPECT_EQ(tw[1], 0);
   EXPECT_EQ(tw[2 * 1024], 0);  // cos(pi/2) is 6e-17: truncates to 0
@@ -197,8 +198,8 @@ TEST(FourierTables, TwiddlesAreTruncatedScaledSines) {
 }
 
 TEST(FourierTables, ReversalAndWindowForEverySize) {
-  for (int s = 0; s <= ZR_Fourier_Transform::MAX_SIZE; ++s) {
-    const ZR_Fourier_Tables* t = ZR_Fourier_Transform::tablesFor(s);
+  for (int s = 0; s <= ZR_Fourier_Kernel::MAX_SIZE; ++s) {
+    const ZR_Fourier_Tables* t = ZR_Fourier_Kernel::setup(s);
     ASSERT_NE(t, nullptr);
     const int n = 1 << (s + 1);
     ASSERT_EQ(t->points, n);
@@ -216,11 +217,11 @@ TEST(FourierTables, ReversalAndWindowForEverySize) {
     EXPECT_EQ(t->window[0], 0.0);
     EXPECT_EQ(t->window[n / 2], 1.0);
   }
-  EXPECT_EQ(ZR_Fourier_Transform::tablesFor(-1), nullptr);
-  EXPECT_EQ(ZR_Fourier_Transform::tablesFor(16), nullptr);
+  EXPECT_EQ(ZR_Fourier_Kernel::setup(-1), nullptr);
+  EXPECT_EQ(ZR_Fourier_Kernel::setup(16), nullptr);
   // The entry whose sine is a rounding boundary case.
   const double s54 = 0x1.51bdf8597c5f1p-3;
-  EXPECT_EQ(ZR_Fourier_Transform::tablesFor(9)->window[54], s54 * s54);
+  EXPECT_EQ(ZR_Fourier_Kernel::setup(9)->window[54], s54 * s54);
 }
 
 TEST(FourierTables, BuiltOnceWhenManyThreadsAskAtOnce) {
@@ -229,8 +230,8 @@ TEST(FourierTables, BuiltOnceWhenManyThreadsAskAtOnce) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i)
     threads.emplace_back([&, i] {
-      got[i] = ZR_Fourier_Transform::tablesFor(13);
-      twiddles[i] = ZR_Fourier_Transform::twiddles();
+      got[i] = ZR_Fourier_Kernel::setup(13);
+      twiddles[i] = ZR_Fourier_Kernel::twiddles();
     });
   for (auto& t : threads) t.join();
   for (int i = 1; i < 4; ++i) {
@@ -451,7 +452,7 @@ TEST_F(FourierTest, SizesAboveTheTwiddleResolutionStillRun) {
 // both directions.
 TEST(FourierKernels, FastKernelsGiveThePlainKernelsBits) {
   std::mt19937 rng(20261211);
-  for (int s = 0; s <= ZR_Fourier_Transform::MAX_SIZE; ++s) {
+  for (int s = 0; s <= ZR_Fourier_Kernel::MAX_SIZE; ++s) {
     const size_t values = size_t(4) << s;
     for (int pattern = 0; pattern < 6; ++pattern) {
       std::vector<int32_t> input(values);
@@ -469,11 +470,11 @@ TEST(FourierKernels, FastKernelsGiveThePlainKernelsBits) {
       for (int backward = 0; backward <= 1; ++backward) {
         std::vector<int32_t> fast = input, plain = input;
         if (backward) {
-          ZR_Fourier_Transform::backwardKernel(fast.data(), s);
-          ZR_Fourier_Transform::plainBackwardKernel(plain.data(), s);
+          ZR_Fourier_Kernel::backward(fast.data(), s);
+          ZR_Fourier_Kernel::plainBackward(plain.data(), s);
         } else {
-          ZR_Fourier_Transform::forwardKernel(fast.data(), s);
-          ZR_Fourier_Transform::plainForwardKernel(plain.data(), s);
+          ZR_Fourier_Kernel::forward(fast.data(), s);
+          ZR_Fourier_Kernel::plainForward(plain.data(), s);
         }
         for (size_t i = 0; i < values; ++i)
           ASSERT_EQ(fast[i], plain[i]) << "s " << s << " pattern " << pattern << " backward " << backward

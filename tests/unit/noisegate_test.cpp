@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "command_fixture.h"
-#include "spectral/ZR_fourier.h"
+#include "spectral/ZR_noisegate.h"
 
 namespace {
 

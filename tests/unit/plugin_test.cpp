@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "spectral/ZR_fourier.h"
+#include "spectral/ZR_noisegate.h"
 #include "ZR_main_vst.h"
 #include "plugin_host.h"
 

@@ -5,7 +5,7 @@
 #include "graph/stages/ZR_effect_arith.h"
 #include "graph/stages/ZR_effect_filter.h"
 #include "graph/stages/ZR_effect_pitch.h"
-#include "spectral/ZR_fourier.h"
+#include "spectral/ZR_noisegate.h"
 
 extern "C" const ZR_class __ZR[] = {
     {"ZR_Object", ZR_Object::paramTable},

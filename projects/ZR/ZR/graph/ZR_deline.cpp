@@ -8,15 +8,6 @@
 
 namespace {
 
-inline int32_t lowWord(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-
-// (a x b) >> k on the exact 64-bit product, rounded toward minus infinity,
-// reduced to 32 bits.
-template <int K>
-inline int32_t mulShift(int32_t a, int32_t b) {
-  return lowWord((static_cast<int64_t>(a) * b) >> K);
-}
-
 template <int M>
 struct DelineKernel {
   static void run(int32_t* memory, int32_t* writePos, const ZR_word* program, const ZR_word* programEnd,
@@ -29,15 +20,15 @@ struct DelineKernel {
         int32_t sum = 0;
         for (ZR_word d = p[0]; d != ZR_Effect_Deline::GROUP_END; d = p[0]) {
           int32_t s = memory[static_cast<uint16_t>(w + d + 1)];
-          sum = ZR_wrapAdd(sum, mulShift<31>(s, static_cast<int32_t>(p[1])));
+          sum = ZR_wrapAdd(sum, ZR_mulQ31(s, static_cast<int32_t>(p[1])));
           p += ZR_Effect_Deline::TAP_WORDS;
         }
-        int32_t y = mulShift<23>(sum, static_cast<int32_t>(p[1]));
+        int32_t y = ZR_mulQ23(sum, static_cast<int32_t>(p[1]));
         if (int32_t* end = reinterpret_cast<int32_t*>(p[2])) {
           int32_t* o = end - (n - j);
           *o = ZR_combineSample<M>(*o, y);
         }
-        acc = ZR_wrapAdd(acc, mulShift<23>(sum, static_cast<int32_t>(p[3])));
+        acc = ZR_wrapAdd(acc, ZR_mulQ23(sum, static_cast<int32_t>(p[3])));
         p += ZR_Effect_Deline::GROUP_WORDS;
       }
       memory[w] = acc;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graph/ZR_buffer.h"
+#include "math/ZR_fixed.h"
 
 class ZR_Effect;
 
@@ -38,14 +39,6 @@ extern ZR_Soundpipe* ZR_currentpipe;
 // in wrapping 32-bit arithmetic.
 enum ZR_mode { ZR_MODE_SET, ZR_MODE_ADD, ZR_MODE_SUB, ZR_MODE_STN, ZR_MODE_ADN, ZR_MODE_SBN, ZR_MODE_COUNT };
 extern const char* const ZR_modeNames[ZR_MODE_COUNT];
-
-inline int32_t ZR_wrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-inline int32_t ZR_wrapSub(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-inline int32_t ZR_wrapNeg(int32_t a) { return static_cast<int32_t>(0u - static_cast<uint32_t>(a)); }
 
 template <int M>
 inline int32_t ZR_combineSample(int32_t o, int32_t r) {

@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "spectral/ZR_fourier.h"
+#include "spectral/ZR_noisegate.h"
 
 namespace {
 
@@ -276,7 +276,7 @@ ZR_value ZR_Fourier_Noisegate::m_i(ZR_Fourier_Noisegate* self, ZR_value v) {
           self->gains->data[j + 1] = 0;
         }
       // Sizes that the transforms do not take leave the gate idle.
-      const ZR_Fourier_Tables* tables = ZR_Fourier_Transform::tablesFor(e);
+      const ZR_Fourier_Tables* tables = ZR_Fourier_Kernel::setup(e);
       if (tables) self->points_ = tables->points;
     }
   }

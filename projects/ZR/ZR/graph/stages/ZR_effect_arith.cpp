@@ -95,7 +95,7 @@ int32_t distKernel(int32_t* out, const int32_t* in, int n, int32_t o, int32_t cl
     int64_t denominator = static_cast<int64_t>(w) + magnitude;
     int32_t bend = denominator ? static_cast<int32_t>((static_cast<int64_t>(w) * e) / denominator) : 0;
     int32_t y = ZR_wrapAdd(c, bend);
-    o = ZR_wrapAdd(o, static_cast<int32_t>((static_cast<int64_t>(ZR_wrapSub(u, y)) * rate) >> 32));
+    o = ZR_wrapAdd(o, ZR_upperWord(ZR_wrapSub(u, y), rate));
     out[j] = static_cast<int32_t>(static_cast<uint32_t>(y) * 4u);
   }
   return o;

@@ -1,13 +1,8 @@
 #include "graph/stages/ZR_effect_filter.h"
 
+#include "math/ZR_pi.h"
+
 namespace {
-
-const long double kPi = 3.141592653589793238462643383279502884L;
-
-inline int32_t low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
-
-// (a * b) >> 31 on the exact product, low 32 bits.
-inline int32_t mulShift31(int32_t a, int32_t b) { return low32((static_cast<int64_t>(a) * b) >> 31); }
 
 inline uint32_t magnitude(int32_t x) { return x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x); }
 
@@ -15,7 +10,7 @@ inline uint32_t magnitude(int32_t x) { return x < 0 ? 0u - static_cast<uint32_t>
 // is an unsigned fraction, and the bias that adds is taken off again.
 inline int32_t onepoleStep(int32_t s, int32_t x, uint32_t c, int32_t bias) {
   uint32_t d = static_cast<uint32_t>(x) - static_cast<uint32_t>(s) + 0x80000000u;
-  int32_t step = static_cast<int32_t>(static_cast<uint32_t>((static_cast<uint64_t>(d) * c) >> 32));
+  int32_t step = static_cast<int32_t>(ZR_upperWordUnsigned(d, c));
   return ZR_wrapAdd(s, ZR_wrapSub(step, bias));
 }
 
@@ -51,11 +46,11 @@ struct BapassKernel {
     int32_t x1 = m.x1, x2 = m.x2, y1 = m.y1, y2 = m.y2;
     for (int j = 0; j < n; ++j) {
       int32_t x = in[j];
-      int32_t t1 = mulShift31(y1, c1);
+      int32_t t1 = ZR_mulQ31(y1, c1);
       int32_t y = ZR_wrapSub(ZR_wrapAdd(y1, y1), ZR_wrapAdd(t1, t1));
       y = ZR_wrapSub(y, y2);
-      y = ZR_wrapAdd(y, mulShift31(y2, c2));
-      y = ZR_wrapAdd(y, mulShift31(ZR_wrapSub(x, x2), c3));
+      y = ZR_wrapAdd(y, ZR_mulQ31(y2, c2));
+      y = ZR_wrapAdd(y, ZR_mulQ31(ZR_wrapSub(x, x2), c3));
       x2 = x1;
       x1 = x;
       y2 = y1;
@@ -95,7 +90,7 @@ struct EnvelopeKernel {
 // ------------------------------------------------------------ one pole
 
 uint32_t ZR_Effect_Onepole::coefficientOf(int32_t frequency, int32_t clock) {
-  long double pf = kPi * frequency;
+  long double pf = ZR_PI_LONG * frequency;
   return ZR_lowBits(4294967296.0L * pf / (pf + clock / 2.0L));
 }
 
@@ -211,7 +206,7 @@ const ZR_param ZR_Effect_Bapass::paramTable[] = {
 
 int32_t ZR_Effect_Ampdet::coefficientOf(float frequency, int32_t clock) {
   if (frequency == 0.0f) return INT32_MAX;
-  long double pf = kPi * frequency;
+  long double pf = ZR_PI_LONG * frequency;
   return static_cast<int32_t>(ZR_lowBits(2147483648.0L * pf / (pf + clock / 2.0L)));
 }
 

@@ -2,37 +2,19 @@
 
 #include <cstring>
 
+#include "math/ZR_pi.h"
+#include "math/ZR_sine.h"
+
 // ------------------------------------------------------------ window
 
 namespace {
-
-// sin x by reduction to the nearest quarter turn and Taylor polynomials on
-// [-pi/4, pi/4] (error below 1e-16), built only from correctly rounded
-// additions and multiplications.
-double sine(double x) {
-  if (!(std::fabs(x) < 1e15)) return 0.0;
-  const double twoOverPi = 0.63661977236758134308;
-  const double halfPiHigh = 1.57079632679489655800e+00;
-  const double halfPiLow = 6.12323399573676603587e-17;
-  double k = std::floor(x * twoOverPi + 0.5);
-  double r = (x - k * halfPiHigh) - k * halfPiLow;
-  double r2 = r * r;
-  double s = r * (1.0 + r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0))))))));
-  double c = 1.0 + r2 * (-0.5 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600.0 + r2 * (-1.0 / 87178291200.0)))))));
-  switch (static_cast<int>(static_cast<int64_t>(k) & 3)) {
-    case 0: return s;
-    case 1: return c;
-    case 2: return -s;
-    default: return -c;
-  }
-}
 
 inline int32_t wrapMask(int32_t v, int32_t mask) { return static_cast<int32_t>(static_cast<uint32_t>(v) & static_cast<uint32_t>(mask)); }
 
 }  // namespace
 
 double ZR_headWindow(double p, double period) {
-  double s = sine(3.14159265358979323846 * p / (2.0 * period));
+  double s = ZR_sinTaylor(ZR_PI * p / (2.0 * period));
   return s * s;
 }
 

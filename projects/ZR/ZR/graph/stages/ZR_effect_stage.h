@@ -1,6 +1,6 @@
 // Helpers shared by the processing stage families: buffer parameters, the
-// number of samples a stage may touch, safe mode lookup and the conversions
-// of real numbers to fixed-point words.
+// number of samples a stage may touch and safe mode lookup.  The
+// fixed-point steps and conversions are in math/ZR_fixed.h.
 //
 // Every stage processes as many samples as the shortest of its buffers
 // holds, and skips the block when a buffer it needs is unset or has no
@@ -34,16 +34,4 @@ inline int32_t ZR_stageLength(const ZR_Buffer* buffer) {
 // The stage's mode as a table index; anything out of range counts as "set".
 inline int ZR_modeIndex(int32_t mode) {
   return mode >= 0 && mode < ZR_MODE_COUNT ? mode : ZR_MODE_SET;
-}
-
-// The low 32 bits of a real number truncated toward zero.  Values beyond
-// the 64-bit range (and NaN) have no defined low bits and give 0.
-inline uint32_t ZR_lowBits(long double v) {
-  if (!(v > -9223372036854775808.0L && v < 9223372036854775808.0L)) return 0;
-  return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(v)));
-}
-
-// Saturating 64-bit to 32-bit narrowing.
-inline int32_t ZR_saturate(int64_t v) {
-  return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
 }

@@ -1,0 +1,53 @@
+// The spectral noise gate: per-bin gains by magnitude subtraction against
+// learnt thresholds, turned into a zero-phase filter applied by fast
+// convolution.  Built from five transforms and a delay line of its own; two
+// filtered spectra per block, with the previous block's filter and with
+// this block's.
+#pragma once
+
+#include "graph/ZR_deline.h"
+#include "spectral/ZR_fourier.h"
+
+class ZR_Fourier_Noisegate : public ZR_Effect {
+ public:
+  ZR_Buffer* input;        // input spectrum, not owned
+  ZR_Buffer* delayed;      // owned: the source delayed by 513 samples
+  ZR_Buffer* source;       // time samples, not owned
+  ZR_Buffer* thresholds;   // owned: N/2 + 1 per-bin thresholds
+  ZR_Buffer* gains;        // owned: gain spectrum, unity = (2097151, 0)
+  ZR_Buffer* output1;      // filtered with the previous block's filter
+  ZR_Buffer* output2;      // filtered with this block's filter
+  ZR_Fourier_Transform* analysis;  // forward, "sin" window, input = source
+  ZR_Fourier_Transform* delayedTransform;  // forward, input = delayed
+  ZR_Fourier_Transform* inverse;   // backward, input = gains
+  ZR_Fourier_Transform* head;      // forward, first half of the impulse response
+  ZR_Fourier_Transform* tail;      // forward, second half
+  ZR_Effect_Deline* delay;     // one group into `delayed`, one tap of 512
+  uint8_t adapt;                   // learning the thresholds
+  alignas(8) double level;         // threshold offset in units of 8000; set directly
+
+  enum { UNITY_GAIN = 2097151, DELAY_TAP = 512 };
+
+  ZR_Fourier_Noisegate();
+  ~ZR_Fourier_Noisegate() override;
+  // One block.  Audio thread: no allocation, no locks.
+  void process() override;
+
+  // N of the transforms, or 0 while "-i" has not given consistent sizes.
+  int32_t points() const { return points_; }
+
+  static ZR_value m_i(ZR_Fourier_Noisegate* self, ZR_value v);
+  static ZR_value m_o1(ZR_Fourier_Noisegate* self, ZR_value v);
+  static ZR_value m_o2(ZR_Fourier_Noisegate* self, ZR_value v);
+  static ZR_value m_s(ZR_Fourier_Noisegate* self, ZR_value v);
+  static ZR_value m_a(ZR_Fourier_Noisegate* self, ZR_value v);
+  static ZR_value m_w(ZR_Fourier_Noisegate* self, ZR_value v);
+  static const ZR_param paramTable[];
+
+ private:
+  int32_t points_;
+  bool consistent() const;
+  void computeGains(int32_t n);
+  void splitImpulseResponse(int32_t n);
+  static ZR_value outputParam(ZR_Fourier_Noisegate* self, ZR_Buffer*& slot, ZR_value v);
+};

@@ -1,7 +1,7 @@
 // The spectral noise gate: construction and parameters, the per-block
 // steps as seen from outside (gains, learning, level), its net effect as a
-// filter against a double-precision model, and a checksum of its outputs
-// that every build must reproduce.
+// filter against a double-precision model, and a reference file of its
+// outputs that every build must reproduce.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "command_fixture.h"
+#include "reference_file.h"
 #include "spectral/ZR_noisegate.h"
 
 namespace {
@@ -563,52 +564,228 @@ TEST_F(NoisegateTest, FiltersLikeTheDoubleModel) {
 
 // ---------------------------------------------------------------- the same bits everywhere
 
-// FNV-1a over 32-bit values, byte by byte, least significant first.
-uint64_t fnv1a(uint64_t hash, const int32_t* v, int n) {
-  for (int i = 0; i < n; ++i) {
-    uint32_t u = static_cast<uint32_t>(v[i]);
-    for (int b = 0; b < 4; ++b) {
-      hash ^= (u >> (8 * b)) & 0xFFu;
-      hash *= 1099511628211ull;
+// The outputs a reference records of each block: both filtered spectra, the
+// second backward transform's result and the thresholds.
+const char* const kOutputNames[] = {"out1", "out2", "response", "thresholds"};
+const int kOutputs = 4;
+
+// Several hundred blocks of integer-generated input (no library random
+// numbers or sines, whose values may differ between runtimes), with
+// learning, level changes and blocks of several lengths.  `record` sees
+// each block's index and length and the four outputs after it.
+class NoisegateReferenceTest : public NoisegateTest {
+ public:
+  template <class Record>
+  void session(Record record) {
+    build();
+    uint32_t lcg = 12345;
+    const int lengths[] = {512, 512, 300, 512, 128, 512, 1, 512, 511, 2};
+    std::vector<int32_t> x(512);
+    for (int b = 0; b < kBlocks; ++b) {
+      const int n = lengths[b % 10];
+      for (int i = 0; i < n; ++i) {
+        lcg = lcg * 1664525u + 1013904223u;
+        int32_t noiseSample = static_cast<int32_t>(lcg) >> 4;  // about 2^27
+        int64_t t = static_cast<int64_t>(history.size()) + i;
+        int32_t tone = (t / 37) % 2 ? 300000000 : -300000000;  // a square wave
+        int32_t burst = b >= 200 && b < 260 ? static_cast<int32_t>((t % 101) * 9000000) - 450000000 : 0;
+        x[i] = noiseSample + (b >= 100 ? tone : 0) + burst;
+      }
+      if (b == 20) {
+        ASSERT_EQ(cmd("%o -a 1", gate), ZR_OK);
+      }
+      if (b == 90) {
+        ASSERT_EQ(cmd("%o -a 0", gate), ZR_OK);
+      }
+      if (b == 150) gate->level = 0.75;
+      if (b == 300) gate->level = 2.5;
+      block(x.data(), n);
+      const Output outputs[kOutputs] = {{out1->data, 2048},
+                                        {out2->data, 2048},
+                                        {backward2->output->data, 2048},
+                                        {gate->thresholds->data, 513}};
+      record(b, n, outputs);
     }
   }
-  return hash;
+
+  struct Output {
+    const int32_t* data;
+    size_t count;
+  };
+  static const int kBlocks = 400;
+};
+
+// The reference file: per block its length and an FNV-1a digest of each
+// output, and every output whole for every 50th block and the last.  In
+// 32-bit words: a header (magic, blocks, spacing of whole blocks), per block
+// n and four digests as (low, high) words, then each whole block's index
+// and its four outputs.
+struct GateReference {
+  enum : uint32_t { MAGIC = 0x5A52474E, WHOLE_EVERY = 50 };
+  struct Block {
+    uint32_t n;
+    uint64_t digest[kOutputs];
+  };
+  struct Whole {
+    uint32_t block;
+    std::vector<int32_t> values[kOutputs];
+  };
+  std::vector<Block> blocks;
+  std::vector<Whole> wholes;
+
+  static bool keptWhole(int b, int blocks) { return b % WHOLE_EVERY == 0 || b == blocks - 1; }
+
+  void add(int b, int n, const NoisegateReferenceTest::Output* outputs, int total) {
+    Block block{static_cast<uint32_t>(n), {}};
+    for (int o = 0; o < kOutputs; ++o)
+      block.digest[o] = reference::fnv1a(reference::kFnvOffset, outputs[o].data, outputs[o].count);
+    blocks.push_back(block);
+    if (!keptWhole(b, total)) return;
+    Whole whole;
+    whole.block = static_cast<uint32_t>(b);
+    for (int o = 0; o < kOutputs; ++o) whole.values[o].assign(outputs[o].data, outputs[o].data + outputs[o].count);
+    wholes.push_back(whole);
+  }
+
+  std::vector<uint32_t> words() const {
+    std::vector<uint32_t> w = {MAGIC, static_cast<uint32_t>(blocks.size()), WHOLE_EVERY};
+    for (const Block& b : blocks) {
+      w.push_back(b.n);
+      for (uint64_t d : b.digest) {
+        w.push_back(static_cast<uint32_t>(d));
+        w.push_back(static_cast<uint32_t>(d >> 32));
+      }
+    }
+    for (const Whole& whole : wholes) {
+      w.push_back(whole.block);
+      for (const std::vector<int32_t>& v : whole.values)
+        for (int32_t x : v) w.push_back(static_cast<uint32_t>(x));
+    }
+    return w;
+  }
+
+  // Reads what `words` wrote, with the outputs' sizes taken from `shape`
+  // (a run of this build); false when the words do not fit that shape.
+  bool read(const std::vector<uint32_t>& w, const GateReference& shape) {
+    size_t at = 3;
+    if (w.size() < 3 || w[0] != MAGIC || w[1] != shape.blocks.size() || w[2] != WHOLE_EVERY) return false;
+    for (size_t b = 0; b < shape.blocks.size(); ++b) {
+      if (at + 1 + 2 * kOutputs > w.size()) return false;
+      Block block{w[at++], {}};
+      for (uint64_t& d : block.digest) {
+        d = w[at] | static_cast<uint64_t>(w[at + 1]) << 32;
+        at += 2;
+      }
+      blocks.push_back(block);
+    }
+    for (const Whole& like : shape.wholes) {
+      Whole whole;
+      if (at >= w.size()) return false;
+      whole.block = w[at++];
+      for (int o = 0; o < kOutputs; ++o) {
+        const size_t count = like.values[o].size();
+        if (at + count > w.size()) return false;
+        for (size_t i = 0; i < count; ++i) whole.values[o].push_back(static_cast<int32_t>(w[at + i]));
+        at += count;
+      }
+      wholes.push_back(whole);
+    }
+    return at == w.size();
+  }
+
+  const Whole* wholeOf(uint32_t b) const {
+    for (const Whole& whole : wholes)
+      if (whole.block == b) return &whole;
+    return nullptr;
+  }
+
+  // The first place where `got` differs from this expected reference, as
+  // "block B, OUTPUT, index I: expected E, got G", or "" where they agree.
+  // A block kept only as digests is named with its output; the first
+  // whole block that differs after it then gives the values.
+  std::string firstDifference(const GateReference& got) const {
+    std::string report;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      if (blocks[b].n != got.blocks[b].n)
+        return "block " + std::to_string(b) + ": length expected " + std::to_string(blocks[b].n) + ", got " +
+               std::to_string(got.blocks[b].n);
+      const Whole* expected = wholeOf(static_cast<uint32_t>(b));
+      const Whole* actual = got.wholeOf(static_cast<uint32_t>(b));
+      for (int o = 0; o < kOutputs; ++o) {
+        if (expected && actual) {
+          const std::vector<int32_t>& e = expected->values[o];
+          const std::vector<int32_t>& g = actual->values[o];
+          for (size_t i = 0; i < e.size(); ++i)
+            if (e[i] != g[i])
+              return report + "block " + std::to_string(b) + ", " + kOutputNames[o] + ", index " +
+                     std::to_string(i) + ": expected " + std::to_string(e[i]) + ", got " + std::to_string(g[i]);
+        }
+        if (report.empty() && blocks[b].digest[o] != got.blocks[b].digest[o])
+          report = "block " + std::to_string(b) + ", " + kOutputNames[o] +
+                   ": digest differs (values are kept for every " + std::to_string(WHOLE_EVERY) +
+                   "th block); first kept block that differs: ";
+      }
+    }
+    return report.empty() ? "" : report + "none";
+  }
+};
+
+TEST_F(NoisegateReferenceTest, OutputsMatchTheReferenceFileInEveryBuild) {
+  // The 64-bit, 32-bit and Windows builds must all reproduce the file.
+  GateReference got;
+  session([&](int b, int n, const Output* outputs) { got.add(b, n, outputs, kBlocks); });
+  const std::string path = reference::dataPath("noisegate_reference.bin");
+  if (reference::regenerating()) {
+    ASSERT_TRUE(reference::writeWords(path, got.words())) << path;
+    GTEST_SKIP() << "wrote " << path << " (ZR_REGENERATE_REFERENCES=1): compare it by running again without";
+  }
+  std::vector<uint32_t> words;
+  ASSERT_TRUE(reference::readWords(path, words))
+      << path << " cannot be read; ZR_REGENERATE_REFERENCES=1 writes it from this build";
+  GateReference expected;
+  ASSERT_TRUE(expected.read(words, got)) << path << " does not hold this session's blocks";
+  const std::string difference = expected.firstDifference(got);
+  EXPECT_EQ(difference, "") << "first difference from " << path;
 }
 
-TEST_F(NoisegateTest, OutputsHashToTheSameValueInEveryBuild) {
-  // Several hundred blocks of integer-generated input (no library random
-  // numbers or sines, whose values may differ between runtimes), with
-  // learning, level changes and blocks of several lengths.  The 64-bit,
-  // 32-bit and Windows builds must all give this checksum.
-  build();
-  uint32_t lcg = 12345;
-  const int lengths[] = {512, 512, 300, 512, 128, 512, 1, 512, 511, 2};
-  uint64_t hash = 14695981039346656037ull;
-  std::vector<int32_t> x(512);
-  for (int b = 0; b < 400; ++b) {
-    const int n = lengths[b % 10];
-    for (int i = 0; i < n; ++i) {
-      lcg = lcg * 1664525u + 1013904223u;
-      int32_t noiseSample = static_cast<int32_t>(lcg) >> 4;  // about 2^27
-      int64_t t = static_cast<int64_t>(history.size()) + i;
-      int32_t tone = (t / 37) % 2 ? 300000000 : -300000000;  // a square wave
-      int32_t burst = b >= 200 && b < 260 ? static_cast<int32_t>((t % 101) * 9000000) - 450000000 : 0;
-      x[i] = noiseSample + (b >= 100 ? tone : 0) + burst;
-    }
-    if (b == 20) {
-      ASSERT_EQ(cmd("%o -a 1", gate), ZR_OK);
-    }
-    if (b == 90) {
-      ASSERT_EQ(cmd("%o -a 0", gate), ZR_OK);
-    }
-    if (b == 150) gate->level = 0.75;
-    if (b == 300) gate->level = 2.5;
-    block(x.data(), n);
-    hash = fnv1a(hash, out1->data, 2048);
-    hash = fnv1a(hash, out2->data, 2048);
-    hash = fnv1a(hash, backward2->output->data, 2048);
+TEST(GateReference, ReportsTheFirstDifferenceWithBlockOutputAndIndex) {
+  std::vector<int32_t> a(2048, 7), t(513, 3);
+  NoisegateReferenceTest::Output outputs[kOutputs] = {{a.data(), 2048}, {a.data(), 2048}, {a.data(), 2048},
+                                                      {t.data(), 513}};
+  GateReference expected, got;
+  for (int b = 0; b < 60; ++b) expected.add(b, 512, outputs, 60);
+  for (int b = 0; b < 60; ++b) {
+    if (b == 50) a[1000] = 8;
+    if (b == 52) t[4] = 5;
+    got.add(b, 512, outputs, 60);
   }
-  hash = fnv1a(hash, gate->thresholds->data, 513);
+  EXPECT_EQ(expected.firstDifference(expected), "");
+  EXPECT_EQ(expected.firstDifference(got), "block 50, out1, index 1000: expected 7, got 8");
+  // A difference in a block kept only as digests names the block and output.
+  GateReference later;
+  a[1000] = 7;
+  t[4] = 3;
+  for (int b = 0; b < 60; ++b) {
+    if (b == 52) t[4] = 6;
+    later.add(b, 512, outputs, 60);
+  }
+  EXPECT_EQ(expected.firstDifference(later).rfind("block 52, thresholds: digest differs", 0), 0u)
+      << expected.firstDifference(later);
+  // The file's words read back as they were written.
+  GateReference again;
+  ASSERT_TRUE(again.read(got.words(), got));
+  EXPECT_EQ(got.firstDifference(again), "");
+}
+
+TEST_F(NoisegateReferenceTest, OutputsHashToTheSameValueInEveryBuild) {
+  // The checksum the reference file was first recorded against.
+  uint64_t hash = reference::kFnvOffset;
+  const int32_t* thresholds = nullptr;
+  session([&](int, int, const Output* outputs) {
+    for (int o = 0; o < 3; ++o) hash = reference::fnv1a(hash, outputs[o].data, outputs[o].count);
+    thresholds = outputs[3].data;
+  });
+  hash = reference::fnv1a(hash, thresholds, 513);
   EXPECT_EQ(hash, 0x9a0aa5bdc35b807eull) << std::hex << hash;
 }
 

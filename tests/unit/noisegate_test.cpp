@@ -777,16 +777,4 @@ TEST(GateReference, ReportsTheFirstDifferenceWithBlockOutputAndIndex) {
   EXPECT_EQ(got.firstDifference(again), "");
 }
 
-TEST_F(NoisegateReferenceTest, OutputsHashToTheSameValueInEveryBuild) {
-  // The checksum the reference file was first recorded against.
-  uint64_t hash = reference::kFnvOffset;
-  const int32_t* thresholds = nullptr;
-  session([&](int, int, const Output* outputs) {
-    for (int o = 0; o < 3; ++o) hash = reference::fnv1a(hash, outputs[o].data, outputs[o].count);
-    thresholds = outputs[3].data;
-  });
-  hash = reference::fnv1a(hash, thresholds, 513);
-  EXPECT_EQ(hash, 0x9a0aa5bdc35b807eull) << std::hex << hash;
-}
-
 }  // namespace

@@ -5,9 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "graph/ZR_deline.h"
-#include "spectral/ZR_noisegate.h"
-
 int ZR_numInputs = 0;
 
 namespace {
@@ -26,17 +23,6 @@ int32_t toFixed(float x) {
   float y = x * 2147483648.0f;
   if (y >= 2147483648.0f) return INT32_MAX;
   return static_cast<int32_t>(y);
-}
-
-// Runs a command that creates nothing, so no object keeps its line: a
-// writable copy on the stack will do.
-void run(const char* command, ...) {
-  char line[96];
-  std::snprintf(line, sizeof line, "%s", command);
-  va_list args;
-  va_start(args, command);
-  spcpp_exec(ZR_EXEC_STORE, line, nullptr, nullptr, &args);
-  va_end(args);
 }
 
 }  // namespace
@@ -88,16 +74,16 @@ float ZR_Application::Param::toHost() const {
 
 void ZR_Application::StateParam::apply(void* data) {
   // The editor's widgets follow with the editor; the graph follows here.
-  static_cast<ZR_Application*>(data)->switchStages(intValue());
+  static_cast<ZR_Application*>(data)->graph.switchStages(intValue());
 }
 
 void ZR_Application::LevelParam::apply(void* data) {
-  ZR_Application* app = static_cast<ZR_Application*>(data);
-  if (app->gate) ZR_relaxedStore(app->gate->level, static_cast<double>(floatValue()));
+  ZR_Noisegate_Graph& graph = static_cast<ZR_Application*>(data)->graph;
+  if (graph.gate) graph.gate->setLevel(static_cast<double>(floatValue()));
 }
 
 void ZR_Application::LearnValue::changed(void*) {
-  if (app && app->gate) run("ZR_Fourier_Noisegate %o -a %i", app->gate, asInt());
+  if (app) app->graph.setLearning(asInt());
 }
 
 // ---------------------------------------------------------------- application
@@ -109,11 +95,6 @@ ZR_Application::ZR_Application() {
 
 ZR_Application::~ZR_Application() {}
 
-char* ZR_Application::keep(const char* text) {
-  lines_.emplace_back(text);
-  return &lines_.back()[0];
-}
-
 ZR_error ZR_Application::build() {
   ZR_GraphBuildLock lock;
   editorWidth = 180;
@@ -121,21 +102,8 @@ ZR_error ZR_Application::build() {
   ZR_numInputs = 1;
   blockSize = BLOCK;
 
-  int32_t began = 0;
   static char tag[] = "zrFTi";
-  spcpp(keep("ZR_Soundpipe -bl %i -b"), &pipe, BLOCK, &began);
-  spcpp(keep("ZR_Buffer -t %o"), &input, tag);
-  spcpp(keep("ZR_Fourier_Transform -i %o -s 9"), &forward, input);
-  run("ZR_Fourier_Transform %o -w", forward, &spectrum_);
-  spcpp(keep("ZR_Fourier_Noisegate -i %o -s %o"), &gate, spectrum_, input);
-  spcpp(keep("ZR_Fourier_Noisegate %o -o1"), gate, &output1);
-  spcpp(keep("ZR_Fourier_Noisegate %o -o2"), gate, &output2);
-  spcpp(keep("ZR_Fourier_Transform -i %o -s 9 -d backward"), &backward1, output1);
-  spcpp(keep("ZR_Fourier_Transform -i %o -s 9 -d backward"), &backward2, output2);
-  run("ZR_Soundpipe %o -e", pipe, &began);
-  run("ZR_Fourier_Transform %o -w", backward1, &filtered1_);
-  run("ZR_Fourier_Transform %o -w", backward2, &filtered2_);
-  run("ZR_Fourier_Noisegate %o -w", gate, &thresholds_);
+  graph.build(tag);
 
   state.name = "State";
   state.label = kOnOff;
@@ -160,33 +128,13 @@ ZR_error ZR_Application::attachWindow(ZR_Win* window) {
 ZR_error ZR_Application::detachWindow(ZR_Win*) { return ZR_OK; }
 
 ZR_error ZR_Application::teardown() {
-  ZR_GraphBuildLock lock;
-  ZR_Object** objects[] = {reinterpret_cast<ZR_Object**>(&backward2), reinterpret_cast<ZR_Object**>(&backward1),
-                           reinterpret_cast<ZR_Object**>(&gate),      reinterpret_cast<ZR_Object**>(&forward),
-                           reinterpret_cast<ZR_Object**>(&input),     reinterpret_cast<ZR_Object**>(&pipe)};
-  for (ZR_Object** object : objects) {
-    if (*object)
-      run("%o -delete", *object);
-    else
-      std::puts("NULL OBJECT");
-    *object = nullptr;
-  }
-  // The gate deleted its own outputs and the transforms theirs.
-  output1 = output2 = nullptr;
-  spectrum_ = filtered1_ = filtered2_ = thresholds_ = nullptr;
+  graph.teardown();
   return ZR_OK;
-}
-
-void ZR_Application::switchStages(int32_t on) {
-  ZR_Effect* stages[] = {forward, gate, backward1, backward2};
-  for (ZR_Effect* stage : stages)
-    if (stage) run("ZR_Effect %o -on %i", stage, on);
 }
 
 void ZR_Application::setClock(float rate) {
   clock = ZR_truncate(rate);
-  if (!pipe) return;
-  ZR_CHAIN_FOR(ZR_Effect, stage, pipe->stages) run("ZR_Effect %o -clock %i", stage, clock);
+  graph.setClock(clock);
 }
 
 void ZR_Application::process(float** inputs, float** outputs, int32_t frames) {
@@ -203,8 +151,8 @@ void ZR_Application::process(float** inputs, float** outputs, int32_t frames) {
 }
 
 void ZR_Application::processChunk(const float* in, float* out0, float* out1, int n) {
-  if (!input || !input->data || !gate || !filtered1_ || !filtered2_) return;
-  int32_t* x = input->data;
+  if (!graph.built()) return;
+  int32_t* x = graph.inputSamples();
   if (in)
     for (int i = 0; i < n; ++i) x[i] = toFixed(in[i]);
   else
@@ -216,38 +164,16 @@ void ZR_Application::processChunk(const float* in, float* out0, float* out1, int
   if (state.intValue() == 0) {
     if (out)
       for (int i = 0; i < n; ++i) out[i] = static_cast<float>(x[i] * kToFloat);
-    if (copy) std::memcpy(copy, out, sizeof(float) * static_cast<size_t>(n));
-    return;
+  } else {
+    graph.runChunk(n);
+    if (out) graph.readCrossfade(n, [out](int32_t d, double v) { out[d] = static_cast<float>(v * kToFloat); });
   }
-
-  ZR_Soundpipe::m_bl(pipe, ZR_value::ofInt(n));
-  input->fade = 0;
-  gate->delayed->length = n;
-  gate->delay->ready = 0;
-  gate->delay->prepare();
-  forward->process();
-  gate->process();
-  backward1->process();
-  backward2->process();
-
-  // The backward results are time-reversed: read from the top down, fading
-  // from the previous block's filter (first) to this block's (second).
-  if (!out) return;
-  const int32_t* a = filtered1_->data;
-  const int32_t* b = filtered2_->data;
-  const int m = filtered1_->blockLength() / 4;
-  for (int d = 0; d < n; ++d) {
-    int k = m + n - 1 - d;
-    int64_t sum = static_cast<int64_t>(n - d) * a[2 * k] + static_cast<int64_t>(d) * b[2 * k];
-    double v = static_cast<double>(static_cast<long double>(sum) / n);
-    out[d] = static_cast<float>(v * kToFloat);
-  }
-  if (copy) std::memcpy(copy, out, sizeof(float) * static_cast<size_t>(n));
+  if (out && copy) std::memcpy(copy, out, sizeof(float) * static_cast<size_t>(n));
 }
 
 ZR_value ZR_Application::getState() {
-  const int32_t* thresholds = thresholds_ ? thresholds_->data : nullptr;
-  int32_t count = thresholds ? thresholds_->blockLength() : 0;
+  const int32_t* thresholds = graph.thresholds ? graph.thresholds->data : nullptr;
+  int32_t count = thresholds ? graph.thresholds->blockLength() : 0;
   count = std::min<int32_t>(count, THRESHOLDS);
   unsigned char* p = stateBlock;
   if (count) std::memcpy(p, thresholds, 4 * static_cast<size_t>(count));
@@ -262,8 +188,8 @@ ZR_value ZR_Application::getState() {
 void ZR_Application::setState(ZR_value value) { loadState(value.asPointer<const void>(), value.length); }
 
 bool ZR_Application::loadState(const void* bytes, int32_t size) {
-  if (!thresholds_ || !thresholds_->data) return false;
-  int32_t count = thresholds_->blockLength();
+  if (!graph.thresholds || !graph.thresholds->data) return false;
+  int32_t count = graph.thresholds->blockLength();
   if (!bytes || size != 4 * count + 8) return false;
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
   int32_t on;
@@ -282,7 +208,7 @@ bool ZR_Application::loadState(const void* bytes, int32_t size) {
     std::memcpy(&threshold, p + 4 * i, 4);
     if (threshold < 0) return false;
   }
-  std::memcpy(thresholds_->data, p, 4 * static_cast<size_t>(count));
+  std::memcpy(graph.thresholds->data, p, 4 * static_cast<size_t>(count));
   state.setInt(on);
   level.setWord(static_cast<ZR_word>(static_cast<int32_t>(levelBits)));
   state.changed(this);

@@ -3,20 +3,14 @@
 // and holds the host parameters and the saved state.
 #pragma once
 
-#include <deque>
-#include <string>
-
-#include "graph/ZR_effect.h"
-
-class ZR_Fourier_Transform;
-class ZR_Fourier_Noisegate;
+#include "spectral/ZR_noisegate_graph.h"
 
 // Input channels of the module, set by the application's build.
 extern int ZR_numInputs;
 
 class ZR_Application : public ZR_Apptpl {
  public:
-  enum { BLOCK = 512, THRESHOLDS = 513, STATE_BYTES = 4 * THRESHOLDS + 8 };
+  enum { BLOCK = ZR_Noisegate_Graph::BLOCK, THRESHOLDS = 513, STATE_BYTES = 4 * THRESHOLDS + 8 };
   enum Kind { KIND_INT = 2, KIND_FLOAT = 3, KIND_SWITCH = 6 };
 
   // A host parameter.  `kind` is held apart from the record's `type`, so a
@@ -66,14 +60,7 @@ class ZR_Application : public ZR_Apptpl {
   int32_t blockCounter = 0;
   int32_t blockSize = 0;
   int32_t clock = 0;
-  ZR_Buffer* output1 = nullptr;
-  ZR_Buffer* output2 = nullptr;
-  ZR_Soundpipe* pipe = nullptr;
-  ZR_Buffer* input = nullptr;
-  ZR_Fourier_Transform* forward = nullptr;
-  ZR_Fourier_Noisegate* gate = nullptr;
-  ZR_Fourier_Transform* backward1 = nullptr;
-  ZR_Fourier_Transform* backward2 = nullptr;
+  ZR_Noisegate_Graph graph;
   StateParam state;
   LevelParam level;
   LearnValue learn;
@@ -82,35 +69,31 @@ class ZR_Application : public ZR_Apptpl {
   ZR_Application();
   ~ZR_Application();
 
+  // The thread that creates the plug-in.
   ZR_error build() override;
+  // The editor's thread.
   ZR_error attachWindow(ZR_Win* window) override;
+  // The editor's thread.
   ZR_error detachWindow(ZR_Win* window) override;
+  // The thread that deletes the plug-in.
   ZR_error teardown() override;
   int hasChunk() override { return 1; }
+  // Host threads (effGetChunk); the block is overwritten by the next call.
   ZR_value getState() override;
+  // Host threads (effSetChunk).
   void setState(ZR_value state) override;
-  // Applies a saved state; false (and nothing changed) when its size is not
-  // the size of this application's state.
+  // Host threads: applies a saved state; false (and nothing changed) when
+  // its size is not the size of this application's state.
   bool loadState(const void* bytes, int32_t size);
 
   // Audio thread: inputs[0] is read, outputs[0] and outputs[1] written.
   void process(float** inputs, float** outputs, int32_t frames);
+  // Host threads: the sample rate, to every stage.
   void setClock(float rate);
 
   Param* param(int index) { return index == 0 ? static_cast<Param*>(&state) : index == 1 ? &level : nullptr; }
-  // Applies every stage's on switch and the gate's level from the records.
-  void switchStages(int32_t on);
 
  private:
   void processChunk(const float* in, float* out0, float* out1, int n);
-  // A writable copy of a command line that lives as long as the
-  // application: the objects a command creates keep a pointer to their line.
-  char* keep(const char* text);
-  std::deque<std::string> lines_;
   ZR_Win* window_ = nullptr;
-  // Buffers the transforms and the gate own, looked up once by command.
-  ZR_Buffer* spectrum_ = nullptr;    // forward transform's output
-  ZR_Buffer* filtered1_ = nullptr;   // first backward transform's output
-  ZR_Buffer* filtered2_ = nullptr;   // second backward transform's output
-  ZR_Buffer* thresholds_ = nullptr;  // the gate's thresholds
 };

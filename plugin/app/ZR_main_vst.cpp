@@ -24,9 +24,7 @@ ZR_Main_Vst::ZR_Main_Vst(audioMasterCallback audioMaster) : AudioEffectX(audioMa
 
 ZR_Main_Vst::~ZR_Main_Vst() { app_.teardown(); }
 
-void ZR_Main_Vst::open() {
-  if (app_.pipe) app_.pipe->clear();
-}
+void ZR_Main_Vst::open() { app_.graph.clear(); }
 
 void ZR_Main_Vst::setSampleRate(float rate) { app_.setClock(rate); }
 

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "spectral/ZR_noisegate.h"
-#include "bench_command.h"
+#include "spectral/ZR_noisegate_graph.h"
 
 namespace {
 
@@ -19,41 +18,22 @@ constexpr int kBlock = 512;
 // The plug-in's graph: input -> forward transform -> gate -> two backward
 // transforms, with noise in the input and thresholds learnt on it.
 struct Graph {
-  ZR_Soundpipe* pipe = nullptr;
-  ZR_Buffer* in = nullptr;
-  ZR_Fourier_Transform* forward = nullptr;
-  ZR_Fourier_Noisegate* gate = nullptr;
-  ZR_Buffer* out1 = nullptr;
-  ZR_Buffer* out2 = nullptr;
-  ZR_Fourier_Transform* backward1 = nullptr;
-  ZR_Fourier_Transform* backward2 = nullptr;
+  ZR_Noisegate_Graph graph;
 
   Graph() {
-    int32_t began = 0, ended = 0;
-    command("ZR_Soundpipe -bl %i -b", &pipe, kBlock, &began);
-    command("ZR_Buffer", &in);
-    command("ZR_Fourier_Transform -i %o -s 9", &forward, in);
-    command("ZR_Fourier_Noisegate -i %o -s %o", &gate, forward->output, in);
-    command("ZR_Fourier_Noisegate %o -o1", gate, &out1);
-    command("ZR_Fourier_Noisegate %o -o2", gate, &out2);
-    command("ZR_Fourier_Transform -i %o -s 9 -d backward", &backward1, out1);
-    command("ZR_Fourier_Transform -i %o -s 9 -d backward", &backward2, out2);
-    command("%o -e", pipe, &ended);
+    static char tag[] = "zrFTi";
+    graph.build(tag);
     std::mt19937 rng(1);
-    for (int j = 0; j < kBlock; ++j) in->data[j] = static_cast<int32_t>(rng()) >> 3;
-    command("%o -a 1", gate);
+    int32_t* in = graph.inputSamples();
+    for (int j = 0; j < kBlock; ++j) in[j] = static_cast<int32_t>(rng()) >> 3;
+    graph.setLearning(1);
     for (int b = 0; b < 8; ++b) run();
-    command("%o -a 0", gate);
-    gate->level = 0.5;
+    graph.setLearning(0);
+    graph.gate->setLevel(0.5);
   }
   ~Graph() { ZR_Object::deleteAll(); }
 
-  void run() {
-    forward->process();
-    gate->process();
-    backward1->process();
-    backward2->process();
-  }
+  void run() { graph.runChunk(kBlock); }
 };
 
 // The forward kernel alone on 1024 points in bit-reversed order.
@@ -79,9 +59,10 @@ BENCHMARK(BM_FourierKernel)->ArgName("backward")->Arg(0)->Arg(1);
 void BM_FourierStage(benchmark::State& state) {
   Graph graph;
   static const char* const kinds[] = {"forward", "analysis (sin window)", "backward"};
-  ZR_Fourier_Transform* t = state.range(0) == 0   ? graph.forward
-                            : state.range(0) == 1 ? graph.gate->analysis
-                                                  : graph.backward1;
+  const ZR_Noisegate_Graph& g = graph.graph;
+  ZR_Fourier_Transform* t = state.range(0) == 0   ? g.forward
+                            : state.range(0) == 1 ? g.gate->analysis
+                                                  : g.backward1;
   state.SetLabel(kinds[state.range(0)]);
   for (auto _ : state) {
     t->process();
@@ -96,7 +77,7 @@ BENCHMARK(BM_FourierStage)->ArgName("kind")->Arg(0)->Arg(1)->Arg(2);
 void BM_NoisegateBlock(benchmark::State& state) {
   Graph graph;
   for (auto _ : state) {
-    graph.gate->process();
+    graph.graph.gate->process();
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kBlock);

@@ -15,7 +15,7 @@
 
 #include "command_fixture.h"
 #include "reference_file.h"
-#include "spectral/ZR_noisegate.h"
+#include "spectral/ZR_noisegate_graph.h"
 
 namespace {
 
@@ -23,10 +23,11 @@ const double kPi = 3.141592653589793;
 const int kN = 1024;     // points of every transform here
 const int kBlock = 512;  // largest block
 
-// The graph the plug-in builds: input -> forward transform -> gate -> two
-// backward transforms, run stage by stage as the plug-in runs them.
+// The graph the plug-in builds and runs: input -> forward transform ->
+// gate -> two backward transforms.
 class NoisegateTest : public CommandTest {
  protected:
+  ZR_Noisegate_Graph graph;
   ZR_Soundpipe* pipe = nullptr;
   ZR_Buffer* input = nullptr;
   ZR_Fourier_Transform* forward = nullptr;
@@ -37,52 +38,44 @@ class NoisegateTest : public CommandTest {
   ZR_Fourier_Transform* backward2 = nullptr;
   std::vector<int32_t> history;  // every input sample so far
 
-
-
   void build() {
-    int32_t began = 0, ended = 0;
-    ASSERT_EQ(cmd("ZR_Soundpipe -bl %i -b", &pipe, kBlock, &began), ZR_OK);
-    ASSERT_EQ(cmd("ZR_Buffer", &input), ZR_OK);
-    ASSERT_EQ(cmd("ZR_Fourier_Transform -i %o -s 9", &forward, input), ZR_OK);
-    ASSERT_EQ(cmd("ZR_Fourier_Noisegate -i %o -s %o", &gate, forward->output, input), ZR_OK);
-    ASSERT_EQ(cmd("ZR_Fourier_Noisegate %o -o1", gate, &out1), ZR_OK);
-    ASSERT_EQ(cmd("ZR_Fourier_Noisegate %o -o2", gate, &out2), ZR_OK);
-    ASSERT_EQ(cmd("ZR_Fourier_Transform -i %o -s 9 -d backward", &backward1, out1), ZR_OK);
-    ASSERT_EQ(cmd("ZR_Fourier_Transform -i %o -s 9 -d backward", &backward2, out2), ZR_OK);
-    ASSERT_EQ(cmd("%o -e", pipe, &ended), ZR_OK);
+    static char tag[] = "zrFTi";
+    graph.build(tag);
+    ASSERT_TRUE(graph.built());
+    pipe = graph.pipe;
+    input = graph.input;
+    forward = graph.forward;
+    gate = graph.gate;
+    out1 = graph.output1;
+    out2 = graph.output2;
+    backward1 = graph.backward1;
+    backward2 = graph.backward2;
+    ASSERT_EQ(ZR_currentpipe, nullptr);  // the pipe is closed again
   }
 
-  // One block of n samples through the graph.
+  // One chunk of n samples through the graph.
   void block(const int32_t* x, int n) {
-    pipe->blockLength = n;
-    std::copy(x, x + n, input->data);
+    std::copy(x, x + n, graph.inputSamples());
     history.insert(history.end(), x, x + n);
-    input->fade = 0;
-    forward->process();
-    gate->process();
-    backward1->process();
-    backward2->process();
+    graph.runChunk(n);
   }
   void block(const std::vector<int32_t>& x) { block(x.data(), static_cast<int>(x.size())); }
 
-  // The filtered samples of the last block of n, read from the top of a
-  // backward result down (the transforms reverse time).
+  // The filtered samples of the last chunk of n in a backward result.
   static std::vector<double> readout(const ZR_Fourier_Transform* b, int n) {
     std::vector<double> y(static_cast<size_t>(n));
-    for (int d = 0; d < n; ++d) y[d] = b->output->data[2 * (kN / 2 + n - 1 - d)];
+    for (int d = 0; d < n; ++d) y[d] = ZR_Noisegate_Graph::chunkSample(b->output, d, n);
     return y;
   }
 
-  // The plug-in's output for the last block: from the previous filter to
-  // the current one across the block.
+  // The plug-in's output for the last chunk: from the previous filter to
+  // the current one across the chunk.
   std::vector<double> crossfaded(int n) const {
-    std::vector<double> a = readout(backward1, n), b = readout(backward2, n), y(static_cast<size_t>(n));
-    for (int d = 0; d < n; ++d) y[d] = ((n - d) * a[d] + d * b[d]) / n;
+    std::vector<double> y(static_cast<size_t>(n));
+    graph.readCrossfade(n, [&y](int32_t d, double v) { y[static_cast<size_t>(d)] = v; });
     return y;
   }
-
 };
-
 
 // ---------------------------------------------------------------- construction and parameters
 

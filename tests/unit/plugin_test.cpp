@@ -82,13 +82,13 @@ TEST_F(Plugin, ParameterMappingsAndTexts) {
   EXPECT_EQ(host_->text(effGetParamLabel, 0), "On/Off");
   EXPECT_EQ(host_->text(effGetParamLabel, 1), "");
   host_->setParameter(1, 0.25f);
-  EXPECT_EQ(app().gate->level, 0.25);
+  EXPECT_EQ(app().graph.gate->level, 0.25);
   // Turning State off switches the graph stages off.
   host_->setParameter(0, 0.0f);
-  EXPECT_EQ(app().gate->on, 0);
-  EXPECT_EQ(app().forward->on, 0);
+  EXPECT_EQ(app().graph.gate->on, 0);
+  EXPECT_EQ(app().graph.forward->on, 0);
   host_->setParameter(0, 1.0f);
-  EXPECT_EQ(app().backward2->on, 1);
+  EXPECT_EQ(app().graph.backward2->on, 1);
 }
 
 TEST_F(Plugin, FreshChunkAndRoundTrip) {
@@ -114,8 +114,8 @@ TEST_F(Plugin, FreshChunkAndRoundTrip) {
   EXPECT_EQ(host_->chunk(), saved);
   EXPECT_EQ(host_->parameter(0), 0.0f);
   EXPECT_EQ(host_->parameter(1), 0.5f);
-  EXPECT_EQ(app().gate->on, 0);
-  EXPECT_EQ(app().gate->level, 0.5);
+  EXPECT_EQ(app().graph.gate->on, 0);
+  EXPECT_EQ(app().graph.gate->level, 0.5);
 
   // Wrong sizes are refused and leave the state alone.
   for (size_t size : {size_t(0), size_t(2056), size_t(2064), size_t(4)}) {
@@ -131,9 +131,9 @@ TEST_F(Plugin, StateOffPassesTheInputThroughConverted) {
   std::vector<float> out = run(in, 512);
   std::vector<float> want = {0.25f, -1.0f, 0.5f, -1.0f, 1.0f, 1.0f, -1.0f, 0.0f};
   EXPECT_EQ(out, want);
-  EXPECT_EQ(app().input->data[1], INT32_MIN);
-  EXPECT_EQ(app().input->data[2], 1073741824);
-  EXPECT_EQ(app().input->data[4], INT32_MAX);
+  EXPECT_EQ(app().graph.input->data[1], INT32_MIN);
+  EXPECT_EQ(app().graph.input->data[2], 1073741824);
+  EXPECT_EQ(app().graph.input->data[4], INT32_MAX);
 }
 
 TEST_F(Plugin, ChunkingAndMeterCounter) {
@@ -177,20 +177,20 @@ TEST_F(Plugin, ShortChunksDelayTheSignalBy513Samples) {
     run(in, block);
     const size_t total = in.size();
     const size_t n = total % static_cast<size_t>(block) ? total % static_cast<size_t>(block) : static_cast<size_t>(block);
-    ASSERT_EQ(app().gate->delayed->blockLength(), static_cast<int32_t>(n));
+    ASSERT_EQ(app().graph.gate->delayed->blockLength(), static_cast<int32_t>(n));
     for (size_t j = 0; j < n; ++j) {
       // The delay line's tap (amplitude 2^31 - 1) and group gain (2^23 - 1),
       // each rounding toward minus infinity.
       int64_t x = static_cast<int64_t>(in[total - n + j - 513] * 2147483648.0f);
       int64_t tap = (x * 2147483647) >> 31;
-      ASSERT_EQ(app().gate->delayed->data[j], static_cast<int32_t>((tap * 8388607) >> 23)) << j;
+      ASSERT_EQ(app().graph.gate->delayed->data[j], static_cast<int32_t>((tap * 8388607) >> 23)) << j;
     }
   }
 }
 
 TEST_F(Plugin, LearningRaisesThresholdsAndOpenClearsThem) {
   EXPECT_EQ(host_->dispatch(effVendorSpecific, ZR_Main_Vst::LEARN_SELECTOR, 1), 1);
-  EXPECT_EQ(app().gate->adapt, 1);
+  EXPECT_EQ(app().graph.gate->adapt, 1);
   std::vector<float> noise(44100);
   uint32_t seed = 12345;
   for (float& s : noise) {
@@ -208,7 +208,7 @@ TEST_F(Plugin, LearningRaisesThresholdsAndOpenClearsThem) {
   EXPECT_GT(nonzero, 500);
   // Learnt noise is gated: the same noise comes out much quieter.
   EXPECT_EQ(host_->dispatch(effVendorSpecific, ZR_Main_Vst::LEARN_SELECTOR, 0), 1);
-  EXPECT_EQ(app().gate->adapt, 0);
+  EXPECT_EQ(app().graph.gate->adapt, 0);
   std::vector<float> out = run(noise, 512);
   double inEnergy = 0, outEnergy = 0;
   for (size_t i = 22050; i < noise.size(); ++i) {
@@ -229,7 +229,7 @@ TEST_F(Plugin, RestoringStateKeepsTheLearnSwitch) {
   host_->dispatch(effVendorSpecific, ZR_Main_Vst::LEARN_SELECTOR, 1);
   std::vector<uint8_t> state = host_->chunk();
   EXPECT_TRUE(host_->setChunk(state));
-  EXPECT_EQ(app().gate->adapt, 1);
+  EXPECT_EQ(app().graph.gate->adapt, 1);
   EXPECT_EQ(app().learn.asInt(), 1);
 }
 
@@ -249,7 +249,7 @@ TEST(PluginClock, SampleRateReachesEveryStage) {
   ZR_Application& app = static_cast<ZR_Main_Vst*>(effect->object)->application();
   EXPECT_EQ(app.clock, 48000);
   int stages = 0;
-  ZR_CHAIN_FOR(ZR_Effect, stage, app.pipe->stages) {
+  ZR_CHAIN_FOR(ZR_Effect, stage, app.graph.pipe->stages) {
     EXPECT_EQ(stage->clock, 48000);
     ++stages;
   }

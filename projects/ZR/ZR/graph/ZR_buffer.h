@@ -34,6 +34,13 @@ class ZR_EXPORT ZR_Buffer : public ZR_Object {
   int32_t blockLength() const;
   // Zeroes the main half.
   void clear();
+  // The main half was just written by the buffer's owner: no crossfade is
+  // pending for its readers.  Audio thread.
+  void markSteady() { fade = 0; }
+  // Takes n of the allocated samples per block from now on, without
+  // reallocating (n never exceeds `count`; readers never go past it).
+  // Audio thread.
+  void useSamples(int32_t n) { length = n; }
   // Frees the samples and allocates for the new length.  Not while the
   // pipe is processing.
   void resize(int32_t newLength);

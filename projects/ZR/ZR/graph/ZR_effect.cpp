@@ -71,8 +71,14 @@ ZR_Object* ZR_Soundpipe::construct() {
   return new ZR_Soundpipe;
 }
 
+bool ZR_Soundpipe::setBlockLength(int32_t n) {
+  if (n < 0 || n > MAX_BLOCK) return false;
+  blockLength = n;
+  return true;
+}
+
 ZR_value ZR_Soundpipe::m_bl(ZR_Soundpipe* self, ZR_value v) {
-  if (v.given() && v.asInt() >= 0 && v.asInt() <= MAX_BLOCK) self->blockLength = v.asInt();
+  if (v.given()) self->setBlockLength(v.asInt());
   return ZR_value::ofInt(self->blockLength);
 }
 

@@ -23,6 +23,10 @@ class ZR_EXPORT ZR_Soundpipe : public ZR_Object {
   int process();
   // Zeroes every buffer's main half and resets every stage.
   void clear();
+  // The samples per block that following buffers take, 0 .. MAX_BLOCK;
+  // another length is refused and false returned.  Audio thread, or any
+  // thread while the pipe is not processing.
+  bool setBlockLength(int32_t n);
 
   static ZR_value m_bl(ZR_Soundpipe* self, ZR_value v);
   static ZR_value m_be(ZR_Soundpipe* self, ZR_value v);
@@ -80,6 +84,12 @@ class ZR_EXPORT ZR_Effect : public ZR_Object {
   virtual void prepare();
   virtual void recalc();
   virtual void reset();
+  // Prepares the stage for the block about to run whether or not it was
+  // ready (the block's length changed, say).  Audio thread.
+  void prepareNow() {
+    ready = 0;
+    prepare();
+  }
 
   // The samples a stage reads or writes in this block: the main half, or the
   // shadow half while the stage switches; performs the pending crossfade.

@@ -3,6 +3,7 @@
 // the kernel on its own output buffer.
 #include "spectral/ZR_fourier.h"
 
+#include <algorithm>
 #include <cstring>
 
 // ---------------------------------------------------------------- stage
@@ -34,15 +35,13 @@ inline void gatherRun(int32_t* out, const uint32_t* rev, const double* w, const 
 }
 }  // namespace
 
-void ZR_Fourier_Transform::gatherForward(int32_t* out) {
+void ZR_Fourier_Transform::gatherForward(int32_t* out, const int32_t* x, int32_t length) {
   const int32_t n = tables->points;
   const int32_t mask = n - 1;
   int32_t* ring = history->data;
   int32_t pos = history->position & mask;
 
   // New samples: only the last N of a long block can survive in the ring.
-  int32_t length = input ? input->blockLength() : 0;
-  const int32_t* x = samples(input);
   if (!x) length = 0;
   int32_t from = 0;
   if (length > n) {
@@ -106,20 +105,36 @@ void ZR_Fourier_Transform::gatherBackward(int32_t* out) {
   }
 }
 
-void ZR_Fourier_Transform::process() {
+int32_t* ZR_Fourier_Transform::outputSamples() {
   const ZR_Fourier_Tables* t = tables;
-  if (!t || !output || !history) return;  // no size yet
+  if (!t || !output || !history) return nullptr;  // no size yet
   const int32_t n = t->points;
-  if (output->count < 2 * n || history->count < n) return;  // buffers lost their samples
-  int32_t* out = samples(output);
+  if (output->count < 2 * n || history->count < n) return nullptr;  // buffers lost their samples
+  return samples(output);
+}
+
+void ZR_Fourier_Transform::process() {
+  int32_t* out = outputSamples();
   if (!out) return;
   if (backward) {
     gatherBackward(out);
-    ZR_Fourier_Kernel::backward(out, t->size);
+    ZR_Fourier_Kernel::backward(out, tables->size);
   } else {
-    gatherForward(out);
-    ZR_Fourier_Kernel::forward(out, t->size);
+    const int32_t length = input ? input->blockLength() : 0;
+    gatherForward(out, samples(input), length);
+    ZR_Fourier_Kernel::forward(out, tables->size);
   }
+}
+
+void ZR_Fourier_Transform::processRange(int32_t offset, int32_t length) {
+  if (backward) return;
+  int32_t* out = outputSamples();
+  if (!out) return;
+  const int32_t* x = samples(input);
+  // Never past the input's allocation.
+  const int32_t available = x && offset >= 0 && offset <= input->count ? input->count - offset : 0;
+  gatherForward(out, available ? x + offset : nullptr, std::min(std::max(length, 0), available));
+  ZR_Fourier_Kernel::forward(out, tables->size);
 }
 
 // ---------------------------------------------------------------- parameters

@@ -24,6 +24,10 @@ class ZR_Fourier_Transform : public ZR_Effect {
   ~ZR_Fourier_Transform() override;
   // One transform.  Audio thread: no allocation, no locks.
   void process() override;
+  // A forward stage's transform of `length` time samples of its input
+  // buffer from value `offset` on, in place of the input's block (a part of
+  // a buffer that is not laid out as blocks).  Audio thread.
+  void processRange(int32_t offset, int32_t length);
 
   // N, or 0 while no size is set.
   int32_t points() const { return tables ? tables->points : 0; }
@@ -37,7 +41,8 @@ class ZR_Fourier_Transform : public ZR_Effect {
 
  private:
   const ZR_Fourier_Tables* tables;  // for `size`, or null
-  void gatherForward(int32_t* out);
+  int32_t* outputSamples();  // null while the stage cannot run
+  void gatherForward(int32_t* out, const int32_t* x, int32_t length);
   void gatherBackward(int32_t* out);
 };
 

@@ -32,34 +32,6 @@ inline double squareRoot(double v) {
 #endif
 }
 
-// Changes a buffer's length (and data start) for one call of a stage that
-// reads it, and restores it afterwards.  With `narrowCount` the count
-// follows the length, so that the length the reader is told is the new one
-// whichever of the two it consults; the count then never exceeds the
-// allocation.
-class BufferView {
- public:
-  BufferView(ZR_Buffer* b, int32_t offset, int32_t length, bool narrowCount)
-      : buffer_(b), data_(b->data), length_(b->length), count_(b->count) {
-    b->data = data_ + offset;
-    b->length = length;
-    if (narrowCount) b->count = length;
-  }
-  ~BufferView() {
-    buffer_->data = data_;
-    buffer_->length = length_;
-    buffer_->count = count_;
-  }
-  BufferView(const BufferView&) = delete;
-  BufferView& operator=(const BufferView&) = delete;
-
- private:
-  ZR_Buffer* buffer_;
-  int32_t* data_;
-  int32_t length_;
-  int32_t count_;
-};
-
 // Y = X conj(H'') + D conj(T''), H'' = H K/2147483647 and T'' likewise.
 void filterSpectrum(int32_t* out, const int32_t* x, const int32_t* d, const int32_t* h, const int32_t* t,
                     int32_t n) {
@@ -204,6 +176,11 @@ void ZR_Fourier_Noisegate::splitImpulseResponse(int32_t n) {
   }
 }
 
+void ZR_Fourier_Noisegate::beginBlock(int32_t n) {
+  delayed->useSamples(n);
+  delay->prepareNow();
+}
+
 void ZR_Fourier_Noisegate::process() {
   if (!consistent()) return;
   const int32_t n = points_;
@@ -225,26 +202,15 @@ void ZR_Fourier_Noisegate::process() {
   analysis->process();
   computeGains(n);
 
-  // 6. Impulse response.  The backward transform reads N points whatever
-  // the length says.
-  {
-    BufferView spectrum(gains, 0, 4 * (thresholds->blockLength() - 1), false);
-    inverse->process();
-  }
+  // 6. Impulse response h: the backward transform reads all N gain points.
+  inverse->process();
 
   // 7. Split it into its non-negative-time and negative-time halves.
   splitImpulseResponse(n);
 
-  // 8, 9. Their spectra H and T.
-  ZR_Buffer* response = inverse->output;
-  {
-    BufferView first(response, 0, n, true);
-    head->process();
-  }
-  {
-    BufferView second(response, n, n, true);
-    tail->process();
-  }
+  // 8, 9. Their spectra H and T: each half fills a whole history ring.
+  head->processRange(0, n);
+  tail->processRange(n, n);
 
   // 10. Second output, with this block's filter.
   int32_t* y2 = holdsPoints(output2, n) ? samples(output2) : nullptr;

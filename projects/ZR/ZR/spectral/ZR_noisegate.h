@@ -30,8 +30,15 @@ class ZR_Fourier_Noisegate : public ZR_Effect {
 
   ZR_Fourier_Noisegate();
   ~ZR_Fourier_Noisegate() override;
+  // Audio thread, before `process`: the source holds n new samples
+  // (n <= 512); the delayed signal takes as many and the delay line is
+  // prepared for them.
+  void beginBlock(int32_t n);
   // One block.  Audio thread: no allocation, no locks.
   void process() override;
+  // Any thread: the threshold offset in units of 8000 magnitude units, read
+  // once per block by the audio thread.
+  void setLevel(double offset) { ZR_relaxedStore(level, offset); }
 
   // N of the transforms, or 0 while "-i" has not given consistent sizes.
   int32_t points() const { return points_; }

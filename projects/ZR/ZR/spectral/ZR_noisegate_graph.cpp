@@ -1,0 +1,90 @@
+// The noise gate's processing graph: built and torn down by commands, run
+// chunk by chunk in the order forward transform, gate, first and second
+// backward transform.
+#include "spectral/ZR_noisegate_graph.h"
+
+#include <cstdio>
+
+namespace {
+
+// Runs a command that creates nothing, so no object keeps its line: a
+// writable copy on the stack will do.
+void run(const char* command, ...) {
+  char line[96];
+  std::snprintf(line, sizeof line, "%s", command);
+  va_list args;
+  va_start(args, command);
+  spcpp_exec(ZR_EXEC_STORE, line, nullptr, nullptr, &args);
+  va_end(args);
+}
+
+}  // namespace
+
+char* ZR_Noisegate_Graph::keep(const char* text) {
+  lines_.emplace_back(text);
+  return &lines_.back()[0];
+}
+
+void ZR_Noisegate_Graph::build(char* inputTag) {
+  ZR_GraphBuildLock lock;
+  int32_t began = 0;
+  spcpp(keep("ZR_Soundpipe -bl %i -b"), &pipe, static_cast<int32_t>(BLOCK), &began);
+  spcpp(keep("ZR_Buffer -t %o"), &input, inputTag);
+  spcpp(keep("ZR_Fourier_Transform -i %o -s 9"), &forward, input);
+  run("ZR_Fourier_Transform %o -w", forward, &spectrum);
+  spcpp(keep("ZR_Fourier_Noisegate -i %o -s %o"), &gate, spectrum, input);
+  spcpp(keep("ZR_Fourier_Noisegate %o -o1"), gate, &output1);
+  spcpp(keep("ZR_Fourier_Noisegate %o -o2"), gate, &output2);
+  spcpp(keep("ZR_Fourier_Transform -i %o -s 9 -d backward"), &backward1, output1);
+  spcpp(keep("ZR_Fourier_Transform -i %o -s 9 -d backward"), &backward2, output2);
+  run("ZR_Soundpipe %o -e", pipe, &began);
+  run("ZR_Fourier_Transform %o -w", backward1, &filtered1);
+  run("ZR_Fourier_Transform %o -w", backward2, &filtered2);
+  run("ZR_Fourier_Noisegate %o -w", gate, &thresholds);
+}
+
+void ZR_Noisegate_Graph::teardown() {
+  ZR_GraphBuildLock lock;
+  ZR_Object** objects[] = {reinterpret_cast<ZR_Object**>(&backward2), reinterpret_cast<ZR_Object**>(&backward1),
+                           reinterpret_cast<ZR_Object**>(&gate),      reinterpret_cast<ZR_Object**>(&forward),
+                           reinterpret_cast<ZR_Object**>(&input),     reinterpret_cast<ZR_Object**>(&pipe)};
+  for (ZR_Object** object : objects) {
+    if (*object)
+      run("%o -delete", *object);
+    else
+      std::puts("NULL OBJECT");
+    *object = nullptr;
+  }
+  // The gate deleted its own outputs and the transforms theirs.
+  output1 = output2 = nullptr;
+  spectrum = filtered1 = filtered2 = thresholds = nullptr;
+}
+
+void ZR_Noisegate_Graph::runChunk(int32_t n) {
+  pipe->setBlockLength(n);  // the input buffer follows it
+  input->markSteady();      // written by the owner, the pipe's block run is not used
+  gate->beginBlock(n);
+  forward->process();
+  gate->process();
+  backward1->process();
+  backward2->process();
+}
+
+void ZR_Noisegate_Graph::clear() {
+  if (pipe) pipe->clear();
+}
+
+void ZR_Noisegate_Graph::setClock(int32_t clock) {
+  if (!pipe) return;
+  ZR_CHAIN_FOR(ZR_Effect, stage, pipe->stages) run("ZR_Effect %o -clock %i", stage, clock);
+}
+
+void ZR_Noisegate_Graph::switchStages(int32_t on) {
+  ZR_Effect* stages[] = {forward, gate, backward1, backward2};
+  for (ZR_Effect* stage : stages)
+    if (stage) run("ZR_Effect %o -on %i", stage, on);
+}
+
+void ZR_Noisegate_Graph::setLearning(int32_t on) {
+  if (gate) run("ZR_Fourier_Noisegate %o -a %i", gate, on);
+}

@@ -83,8 +83,11 @@ ZR_value ZR_Object::m_delete(ZR_Object* self, ZR_value) {
 }
 
 const ZR_param ZR_Object::paramTable[] = {
+    // no constructor: the root is never made on its own
     {"", nullptr},
+    // destroys the object
     {"delete", ZR_handler_of<ZR_Object, &ZR_Object::m_delete>},
+    // end of the chain
     {nullptr, nullptr},
 };
 

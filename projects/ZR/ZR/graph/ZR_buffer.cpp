@@ -98,10 +98,16 @@ ZR_value ZR_Buffer::m_limit(ZR_Buffer* self, ZR_value v) {
 }
 
 const ZR_param ZR_Buffer::paramTable[] = {
+    // a buffer following the open pipe's block length
     {"", ZR_ctor_of<ZR_Buffer>},
+    // length in samples: -1 follows the pipe, 0 none; reallocates
     {"l", ZR_handler_of<ZR_Buffer, &ZR_Buffer::m_l>},
+    // tag: a label kept as given (text, number or object), not copied
     {"t", ZR_handler_of<ZR_Buffer, &ZR_Buffer::m_t>},
+    // largest magnitude the samples are meant to carry
     {"limit", ZR_handler_of<ZR_Buffer, &ZR_Buffer::m_limit>},
+    // destroys the buffer
     {"delete", ZR_handler_of<ZR_Object, &ZR_Object::m_delete>},
+    // then the object's parameters
     {nullptr, ZR_Object::paramTable},
 };

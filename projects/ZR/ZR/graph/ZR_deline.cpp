@@ -293,16 +293,28 @@ ZR_value ZR_Effect_Deline::m_da(ZR_Effect_Deline* self, ZR_value v) {
 }
 
 const ZR_param ZR_Effect_Deline::paramTable[] = {
+    // a delay line with no groups
     {"", &ZR_Effect_Deline::construct},
+    // the input buffer written into the delay memory
     {"i", ZR_handler_of<ZR_Effect_Deline, &ZR_Effect_Deline::m_i>},
+    // without a value adds a group and makes it current; with one selects a group
     {"g", ZR_handler_of<ZR_Effect_Deline, &ZR_Effect_Deline::m_g>},
+    // the current group's output buffer
     {"go", ZR_handler_of<ZR_Effect_Deline, &ZR_Effect_Deline::m_go>},
+    // the current group's gain, 1.0 = unity
     {"ga", ZR_handler_of<ZR_Effect_Deline, &ZR_Effect_Deline::m_ga>},
+    // the current group's feedback into the memory, 1.0 = unity
     {"gf", ZR_handler_of<ZR_Effect_Deline, &ZR_Effect_Deline::m_gf>},
+    // removes every tap of the current group
     {"gc", ZR_handler_of<ZR_Effect_Deline, &ZR_Effect_Deline::m_gc>},
+    // without a value adds a tap to the current group; with one selects a tap
     {"d", ZR_handler_of<ZR_Effect_Deline, &ZR_Effect_Deline::m_d>},
+    // the current tap's delay: an integer counts samples, a float seconds
     {"dt", ZR_handler_of<ZR_Effect_Deline, &ZR_Effect_Deline::m_dt>},
+    // the current tap's amplitude, 1.0 = full
     {"da", ZR_handler_of<ZR_Effect_Deline, &ZR_Effect_Deline::m_da>},
+    // destroys the delay line
     {"delete", ZR_handler_of<ZR_Object, &ZR_Object::m_delete>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };

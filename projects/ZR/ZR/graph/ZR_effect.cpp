@@ -104,11 +104,17 @@ ZR_value ZR_Soundpipe::m_e(ZR_Soundpipe* self, ZR_value) {
 }
 
 const ZR_param ZR_Soundpipe::paramTable[] = {
+    // a new pipe, or with "current" the open one; opens it
     {"", &ZR_Soundpipe::construct},
+    // block length in samples, 0 .. 65535
     {"bl", ZR_handler_of<ZR_Soundpipe, &ZR_Soundpipe::m_bl>},
+    // the stage new stages are inserted before, or none (end)
     {"be", ZR_handler_of<ZR_Soundpipe, &ZR_Soundpipe::m_be>},
+    // opens the pipe for new buffers and stages; 1 if it could
     {"b", ZR_handler_of<ZR_Soundpipe, &ZR_Soundpipe::m_b>},
+    // closes the pipe again; 1 if it was the open one
     {"e", ZR_handler_of<ZR_Soundpipe, &ZR_Soundpipe::m_e>},
+    // then the object's parameters
     {nullptr, ZR_Object::paramTable},
 };
 
@@ -198,11 +204,18 @@ ZR_value ZR_Effect::m_on(ZR_Effect* self, ZR_value v) {
 }
 
 const ZR_param ZR_Effect::paramTable[] = {
+    // no constructor: the stage base is never made on its own
     {"", nullptr},
+    // moves the stage before another of the open pipe; reports the next stage
     {"before", ZR_handler_of<ZR_Effect, &ZR_Effect::m_before>},
+    // how the result is combined with the output: set, add, sub, stn, adn, sbn
     {"mode", ZR_handler_of<ZR_Effect, &ZR_Effect::m_mode>},
+    // sample rate in Hz; the stage recomputes its coefficients
     {"clock", ZR_handler_of<ZR_Effect, &ZR_Effect::m_clock>},
+    // 1 runs the stage, 0 stops it, with a crossfade either way
     {"on", ZR_handler_of<ZR_Effect, &ZR_Effect::m_on>},
+    // destroys the stage
     {"delete", ZR_handler_of<ZR_Object, &ZR_Object::m_delete>},
+    // then the object's parameters
     {nullptr, ZR_Object::paramTable},
 };

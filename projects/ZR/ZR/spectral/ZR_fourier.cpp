@@ -196,12 +196,20 @@ ZR_value ZR_Fourier_Transform::m_s(ZR_Fourier_Transform* self, ZR_value v) {
 }
 
 const ZR_param ZR_Fourier_Transform::paramTable[] = {
+    // a transform stage without a size
     {"", ZR_ctor_of<ZR_Fourier_Transform>},
+    // the input: time samples (forward) or a spectrum (backward)
     {"i", ZR_handler_of<ZR_Fourier_Transform, &ZR_Fourier_Transform::m_i>},
+    // query: the output buffer of N points
     {"w", ZR_handler_of<ZR_Fourier_Transform, &ZR_Fourier_Transform::m_w>},
+    // direction, "forward" or "backward"
     {"d", ZR_handler_of<ZR_Fourier_Transform, &ZR_Fourier_Transform::m_d>},
+    // window of the forward input, "none" or "sin"
     {"win", ZR_handler_of<ZR_Fourier_Transform, &ZR_Fourier_Transform::m_win>},
+    // size exponent s: N = 2^(s+1) points; sizes the buffers
     {"s", ZR_handler_of<ZR_Fourier_Transform, &ZR_Fourier_Transform::m_s>},
+    // destroys the stage and its buffers
     {"delete", ZR_handler_of<ZR_Object, &ZR_Object::m_delete>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };

@@ -290,13 +290,22 @@ ZR_value ZR_Fourier_Noisegate::m_w(ZR_Fourier_Noisegate* self, ZR_value) {
 }
 
 const ZR_param ZR_Fourier_Noisegate::paramTable[] = {
+    // a gate with its transforms and delay line, not yet sized
     {"", ZR_ctor_of<ZR_Fourier_Noisegate>},
+    // the input spectrum; sizes the gate and resets thresholds and gains
     {"i", ZR_handler_of<ZR_Fourier_Noisegate, &ZR_Fourier_Noisegate::m_i>},
+    // the output filtered with the previous block's filter (a query creates it)
     {"o1", ZR_handler_of<ZR_Fourier_Noisegate, &ZR_Fourier_Noisegate::m_o1>},
+    // the output filtered with this block's filter (a query creates it)
     {"o2", ZR_handler_of<ZR_Fourier_Noisegate, &ZR_Fourier_Noisegate::m_o2>},
+    // the source: the time samples the input spectrum was made from
     {"s", ZR_handler_of<ZR_Fourier_Noisegate, &ZR_Fourier_Noisegate::m_s>},
+    // adapt: 1 learns the thresholds from the signal, 0 freezes them
     {"a", ZR_handler_of<ZR_Fourier_Noisegate, &ZR_Fourier_Noisegate::m_a>},
+    // query: the thresholds buffer, one per bin
     {"w", ZR_handler_of<ZR_Fourier_Noisegate, &ZR_Fourier_Noisegate::m_w>},
+    // destroys the gate and what it owns
     {"delete", ZR_handler_of<ZR_Object, &ZR_Object::m_delete>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };

@@ -115,8 +115,11 @@ void ZR_Effect_Zero::process() {
 ZR_value ZR_Effect_Zero::m_o(ZR_Effect_Zero* self, ZR_value v) { return ZR_bufferParam(self->output, v); }
 
 const ZR_param ZR_Effect_Zero::paramTable[] = {
+    // a stage writing silence
     {"", ZR_ctor_of<ZR_Effect_Zero>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Zero, &ZR_Effect_Zero::m_o>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
@@ -150,11 +153,17 @@ ZR_value ZR_Effect_Copy::m_os(ZR_Effect_Copy* self, ZR_value v) {
 }
 
 const ZR_param ZR_Effect_Copy::paramTable[] = {
+    // a stage copying input to output
     {"", ZR_ctor_of<ZR_Effect_Copy>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Copy, &ZR_Effect_Copy::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Copy, &ZR_Effect_Copy::m_o>},
+    // input stride: samples stepped per sample read
     {"is", ZR_handler_of<ZR_Effect_Copy, &ZR_Effect_Copy::m_is>},
+    // output stride: samples stepped per sample written
     {"os", ZR_handler_of<ZR_Effect_Copy, &ZR_Effect_Copy::m_os>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
@@ -180,18 +189,28 @@ void ZR_Effect_Gtzero::process() { run(&greaterKernel); }
 void ZR_Effect_Ltzero::process() { run(&lessKernel); }
 
 const ZR_param ZR_Effect_Gtzero::paramTable[] = {
+    // a stage holding the signal at or above a floor
     {"", ZR_ctor_of<ZR_Effect_Gtzero>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Limit, &ZR_Effect_Limit::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Limit, &ZR_Effect_Limit::m_o>},
+    // the floor: samples below it become it
     {"l", ZR_handler_of<ZR_Effect_Limit, &ZR_Effect_Limit::m_l>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
 const ZR_param ZR_Effect_Ltzero::paramTable[] = {
+    // a stage holding the signal at or below a ceiling
     {"", ZR_ctor_of<ZR_Effect_Ltzero>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Limit, &ZR_Effect_Limit::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Limit, &ZR_Effect_Limit::m_o>},
+    // the ceiling: samples above it become it
     {"l", ZR_handler_of<ZR_Effect_Limit, &ZR_Effect_Limit::m_l>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
@@ -212,11 +231,17 @@ ZR_value ZR_Effect_Oper::m_o(ZR_Effect_Oper* self, ZR_value v) { return ZR_buffe
 ZR_value ZR_Effect_Oper::m_oper(ZR_Effect_Oper* self, ZR_value v) { return operParam(self->oper, v); }
 
 const ZR_param ZR_Effect_Oper::paramTable[] = {
+    // a stage combining two inputs sample by sample
     {"", ZR_ctor_of<ZR_Effect_Oper>},
+    // the first operand's buffer
     {"i1", ZR_handler_of<ZR_Effect_Oper, &ZR_Effect_Oper::m_i1>},
+    // the second operand's buffer
     {"i2", ZR_handler_of<ZR_Effect_Oper, &ZR_Effect_Oper::m_i2>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Oper, &ZR_Effect_Oper::m_o>},
+    // the operator, by name
     {"oper", ZR_handler_of<ZR_Effect_Oper, &ZR_Effect_Oper::m_oper>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
@@ -245,11 +270,17 @@ ZR_value ZR_Effect_Koef::m_k(ZR_Effect_Koef* self, ZR_value v) {
 }
 
 const ZR_param ZR_Effect_Koef::paramTable[] = {
+    // a stage combining its input with a constant
     {"", ZR_ctor_of<ZR_Effect_Koef>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Koef, &ZR_Effect_Koef::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Koef, &ZR_Effect_Koef::m_o>},
+    // the operator, by name
     {"oper", ZR_handler_of<ZR_Effect_Koef, &ZR_Effect_Koef::m_oper>},
+    // the constant, -127 .. 127 in units of 2^31 / 127
     {"k", ZR_handler_of<ZR_Effect_Koef, &ZR_Effect_Koef::m_k>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
@@ -309,12 +340,20 @@ ZR_value ZR_Effect_Dist::m_l(ZR_Effect_Dist* self, ZR_value v) {
 }
 
 const ZR_param ZR_Effect_Dist::paramTable[] = {
+    // a soft clipper with a tracking offset
     {"", ZR_ctor_of<ZR_Effect_Dist>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Dist, &ZR_Effect_Dist::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Dist, &ZR_Effect_Dist::m_o>},
+    // drive: the clipping range, 1.0 = a quarter of full scale
     {"d", ZR_handler_of<ZR_Effect_Dist, &ZR_Effect_Dist::m_d>},
+    // symmetry 0 .. 1: the share of the drive given to the knee
     {"s", ZR_handler_of<ZR_Effect_Dist, &ZR_Effect_Dist::m_s>},
+    // how fast the offset tracks the signal (at 48 kHz; follows the clock)
     {"k", ZR_handler_of<ZR_Effect_Dist, &ZR_Effect_Dist::m_k>},
+    // bit 0 set: the lower limit follows the offset
     {"l", ZR_handler_of<ZR_Effect_Dist, &ZR_Effect_Dist::m_l>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };

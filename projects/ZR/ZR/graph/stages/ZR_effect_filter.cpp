@@ -128,18 +128,28 @@ void ZR_Effect_Hipass::process() {
 }
 
 const ZR_param ZR_Effect_Hipass::paramTable[] = {
+    // a one-pole high-pass filter
     {"", ZR_ctor_of<ZR_Effect_Hipass>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Onepole, &ZR_Effect_Onepole::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Onepole, &ZR_Effect_Onepole::m_o>},
+    // cut-off frequency in whole Hz
     {"f", ZR_handler_of<ZR_Effect_Onepole, &ZR_Effect_Onepole::m_f>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
 const ZR_param ZR_Effect_Lopass::paramTable[] = {
+    // a one-pole low-pass filter
     {"", ZR_ctor_of<ZR_Effect_Lopass>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Onepole, &ZR_Effect_Onepole::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Onepole, &ZR_Effect_Onepole::m_o>},
+    // cut-off frequency in whole Hz
     {"f", ZR_handler_of<ZR_Effect_Onepole, &ZR_Effect_Onepole::m_f>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
@@ -194,11 +204,17 @@ ZR_value ZR_Effect_Bapass::m_q(ZR_Effect_Bapass* self, ZR_value v) {
 }
 
 const ZR_param ZR_Effect_Bapass::paramTable[] = {
+    // a band-pass filter
     {"", ZR_ctor_of<ZR_Effect_Bapass>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Bapass, &ZR_Effect_Bapass::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Bapass, &ZR_Effect_Bapass::m_o>},
+    // centre frequency in Hz
     {"f", ZR_handler_of<ZR_Effect_Bapass, &ZR_Effect_Bapass::m_f>},
+    // width: the band's edges are f * q and f / q
     {"q", ZR_handler_of<ZR_Effect_Bapass, &ZR_Effect_Bapass::m_q>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
@@ -253,11 +269,18 @@ ZR_value ZR_Effect_Ampdet::m_f2(ZR_Effect_Ampdet* self, ZR_value v) {
 }
 
 const ZR_param ZR_Effect_Ampdet::paramTable[] = {
+    // an envelope detector
     {"", ZR_ctor_of<ZR_Effect_Ampdet>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Ampdet, &ZR_Effect_Ampdet::m_i>},
+    // the envelope's buffer
     {"o", ZR_handler_of<ZR_Effect_Ampdet, &ZR_Effect_Ampdet::m_o>},
+    // the rectified input's buffer
     {"a", ZR_handler_of<ZR_Effect_Ampdet, &ZR_Effect_Ampdet::m_a>},
+    // attack: how fast a rising envelope follows, in Hz
     {"f1", ZR_handler_of<ZR_Effect_Ampdet, &ZR_Effect_Ampdet::m_f1>},
+    // release: how fast a falling envelope follows, in Hz
     {"f2", ZR_handler_of<ZR_Effect_Ampdet, &ZR_Effect_Ampdet::m_f2>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };

@@ -77,10 +77,15 @@ void ZR_Effect_Freqmul::process() {
 }
 
 const ZR_param ZR_Effect_Freqmul::paramTable[] = {
+    // a frequency multiplier repeating each period
     {"", ZR_ctor_of<ZR_Effect_Freqmul>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Freqring<16384>, &ZR_Effect_Freqring<16384>::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Freqring<16384>, &ZR_Effect_Freqring<16384>::m_o>},
+    // the frequency factor, 1 .. 64
     {"k", ZR_handler_of<ZR_Effect_Freqring<16384>, &ZR_Effect_Freqring<16384>::m_k>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
@@ -157,12 +162,19 @@ ZR_value ZR_Effect_Nefreqmul::m_stab(ZR_Effect_Nefreqmul* self, ZR_value v) {
 }
 
 const ZR_param ZR_Effect_Nefreqmul::paramTable[] = {
+    // a frequency multiplier that checks the crossings it accepts
     {"", ZR_ctor_of<ZR_Effect_Nefreqmul>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Freqring<32768>, &ZR_Effect_Freqring<32768>::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Freqring<32768>, &ZR_Effect_Freqring<32768>::m_o>},
+    // the frequency factor, 1 .. 64
     {"k", ZR_handler_of<ZR_Effect_Freqring<32768>, &ZR_Effect_Freqring<32768>::m_k>},
+    // smallest slope, against the recent ones, of an accepted crossing
     {"rand", ZR_handler_of<ZR_Effect_Nefreqmul, &ZR_Effect_Nefreqmul::m_rand>},
+    // weight of the old slope average against a new slope, 0 .. 1
     {"stab", ZR_handler_of<ZR_Effect_Nefreqmul, &ZR_Effect_Nefreqmul::m_stab>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
@@ -223,10 +235,15 @@ ZR_value ZR_Effect_Oversam::m_k(ZR_Effect_Oversam* self, ZR_value v) {
 }
 
 const ZR_param ZR_Effect_Oversam::paramTable[] = {
+    // an eightfold oversampler
     {"", ZR_ctor_of<ZR_Effect_Oversam>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Oversam, &ZR_Effect_Oversam::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Oversam, &ZR_Effect_Oversam::m_o>},
+    // kept for the command language: the rate is always 8
     {"k", ZR_handler_of<ZR_Effect_Oversam, &ZR_Effect_Oversam::m_k>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
@@ -357,19 +374,31 @@ void ZR_Effect_Shift::process() {
 }
 
 const ZR_param ZR_Effect_Shift::paramTable[] = {
+    // a pitch shifter with overlap compensation
     {"", ZR_ctor_of<ZR_Effect_Shift>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Shifter, &ZR_Effect_Shifter::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Shifter, &ZR_Effect_Shifter::m_o>},
+    // speed of the heads in 1/16384 sample per sample: the pitch change
     {"s", ZR_handler_of<ZR_Effect_Shifter, &ZR_Effect_Shifter::m_s>},
+    // the heads' phase in 1/16384 sample
     {"p", ZR_handler_of<ZR_Effect_Shifter, &ZR_Effect_Shifter::m_p>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };
 
 const ZR_param ZR_Effect_Nshift::paramTable[] = {
+    // a pitch shifter without feedback
     {"", ZR_ctor_of<ZR_Effect_Nshift>},
+    // the input buffer
     {"i", ZR_handler_of<ZR_Effect_Shifter, &ZR_Effect_Shifter::m_i>},
+    // the output buffer
     {"o", ZR_handler_of<ZR_Effect_Shifter, &ZR_Effect_Shifter::m_o>},
+    // speed of the heads in 1/16384 sample per sample: the pitch change
     {"s", ZR_handler_of<ZR_Effect_Shifter, &ZR_Effect_Shifter::m_s>},
+    // the heads' phase in 1/16384 sample
     {"p", ZR_handler_of<ZR_Effect_Shifter, &ZR_Effect_Shifter::m_p>},
+    // then the stage parameters
     {nullptr, ZR_Effect::paramTable},
 };

@@ -10,8 +10,9 @@ int ZR_numInputs = 0;
 namespace {
 
 const float kToFloat = 4.656612873077393e-10f;  // 2^-31
-const char kOnOff[20] = "On\0\0\0\0\0\0\0\0Off";
-const char kYesNo[20] = "Yes\0\0\0\0\0\0\0No";
+const ZR_Application::Labels kOnOff = {"On", "Off"};
+const ZR_Application::Labels kYesNo = {"Yes", "No"};
+const ZR_Application::Labels kNoUnit = {"", ""};
 
 // Float sample to the graph's fixed point: clamped to -1..1 (NaN gives -1),
 // scaled by 2^31 in single precision; +1.0 is brought into range.
@@ -30,7 +31,7 @@ int32_t toFixed(float x) {
 // ---------------------------------------------------------------- Param
 
 ZR_Application::Param::Param()
-    : ZR_value(0, ZR_TYPE_NONE), name(""), label(kYesNo), widget(nullptr), min(0), max(0), kind(ZR_TYPE_NONE),
+    : ZR_value(0, ZR_TYPE_NONE), name(""), labels(kYesNo), widget(nullptr), min(0), max(0), kind(ZR_TYPE_NONE),
       low(0.0f), high(1.0f) {}
 
 void ZR_Application::Param::changed(void* data) { apply(data); }
@@ -47,7 +48,7 @@ void ZR_Application::Param::getDisplay(char* text) {
   }
 }
 
-void ZR_Application::Param::getLabel(char* text) { std::sprintf(text, "%s", label ? label : ""); }
+void ZR_Application::Param::getLabel(char* text) { std::sprintf(text, "%s", labels.on); }
 
 void ZR_Application::Param::fromHost(float x) {
   // Hosts may send anything: NaN changes nothing, the rest is held to 0..1.
@@ -106,12 +107,12 @@ ZR_error ZR_Application::build() {
   graph.build(tag);
 
   state.name = "State";
-  state.label = kOnOff;
+  state.labels = kOnOff;
   state.kind = KIND_SWITCH;
   state.type = KIND_SWITCH;
   state.setInt(1);
   level.name = "Level";
-  level.label = "";
+  level.labels = kNoUnit;
   level.kind = KIND_FLOAT;
   level.type = KIND_FLOAT;
   level.setFloat(0.0f);

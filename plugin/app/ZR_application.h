@@ -13,11 +13,19 @@ class ZR_Application : public ZR_Apptpl {
   enum { BLOCK = ZR_Noisegate_Graph::BLOCK, THRESHOLDS = 513, STATE_BYTES = 4 * THRESHOLDS + 8 };
   enum Kind { KIND_INT = 2, KIND_FLOAT = 3, KIND_SWITCH = 6 };
 
+  // The words a parameter shows: a switch's word for on and for off; a
+  // number's unit in `on`.
+  struct Labels {
+    const char* on;
+    const char* off;
+    const char* of(bool isOn) const { return isOn ? on : off; }
+  };
+
   // A host parameter.  `kind` is held apart from the record's `type`, so a
   // widget storing a plain integer into the record keeps it a switch.
   struct Param : ZR_value {
     const char* name;
-    const char* label;  // two 10-character slots: "on"/unit word, then "off"
+    Labels labels;
     ZR_Object* widget;
     int32_t min, max;
     int32_t kind;

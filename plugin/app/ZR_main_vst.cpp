@@ -55,7 +55,6 @@ void writeShort(char* text, const char* s) {
   std::memset(text, 0, 8);
   for (int i = 0; i < 7 && s[i]; ++i) text[i] = s[i];
 }
-const char* slot(const char* label, int which) { return label ? label + 10 * which : ""; }
 }  // namespace
 
 void ZR_Main_Vst::getParameterName(int32_t index, char* text) {
@@ -67,9 +66,9 @@ void ZR_Main_Vst::getParameterLabel(int32_t index, char* text) {
   ZR_Application::Param* p = app_.param(index);
   char full[32] = "";
   if (p && (p->kind == ZR_Application::KIND_INT || p->kind == ZR_Application::KIND_FLOAT))
-    std::snprintf(full, sizeof full, "%s", slot(p->label, 0));
+    std::snprintf(full, sizeof full, "%s", p->labels.on);
   else if (p && p->kind == ZR_Application::KIND_SWITCH)
-    std::snprintf(full, sizeof full, "%s/%s", slot(p->label, 0), slot(p->label, 1));
+    std::snprintf(full, sizeof full, "%s/%s", p->labels.on, p->labels.off);
   writeShort(text, full);
 }
 
@@ -77,7 +76,7 @@ void ZR_Main_Vst::getParameterDisplay(int32_t index, char* text) {
   ZR_Application::Param* p = app_.param(index);
   std::memset(text, 0, 8);
   if (!p) return;
-  const char* label = slot(p->label, 0);
+  const char* label = p->labels.on;
   const char* separator = *label ? " " : "";
   char full[64];
   switch (p->kind) {
@@ -88,7 +87,7 @@ void ZR_Main_Vst::getParameterDisplay(int32_t index, char* text) {
       std::snprintf(full, sizeof full, "%f%s%s", static_cast<double>(p->floatValue()), separator, label);
       break;
     case ZR_Application::KIND_SWITCH:
-      std::snprintf(full, sizeof full, "%s", slot(p->label, p->intValue() ? 0 : 1));
+      std::snprintf(full, sizeof full, "%s", p->labels.of(p->intValue() != 0));
       break;
     default: return;
   }

@@ -3,6 +3,7 @@
 // and holds the host parameters and the saved state.
 #pragma once
 
+#include "core/ZR_apptpl.h"
 #include "spectral/ZR_noisegate_graph.h"
 
 // Input channels of the module, set by the application's build.

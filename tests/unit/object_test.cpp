@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/ZR_apptpl.h"
 #include "core/ZR_command.h"
 
 namespace {

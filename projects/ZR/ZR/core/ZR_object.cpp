@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/ZR_command.h"
+#include "core/ZR_param.h"
 
 namespace {
 
@@ -124,9 +124,5 @@ void ZR_Chain::remove(ZR_Chain_Item* item) {
   --count;
 }
 
-ZR_Apptpl::ZR_Apptpl() {}
-int ZR_Apptpl::hasChunk() { return 0; }
-ZR_value ZR_Apptpl::getState() { return ZR_EMPTY; }
-void ZR_Apptpl::setState(ZR_value) {}
 
 void ZR_initall() {}

@@ -1,5 +1,5 @@
-// The root of every command-created object, the intrusive list used for every
-// collection, and the abstract application the plug-in shell drives.
+// The root of every command-created object and the intrusive list used for
+// every collection.
 #pragma once
 
 #include "core/ZR_value.h"
@@ -63,20 +63,6 @@ class ZR_Chain {
   for (ZR_Chain_Item* var##_item = (chain).first(); !(chain).isEnd(var##_item);                 \
        var##_item = var##_item->next)                                                           \
     if (T* var = static_cast<T*>(var##_item->data))
-
-class ZR_Win;
-
-class ZR_EXPORT ZR_Apptpl {
- public:
-  ZR_Apptpl();
-  virtual ZR_error build() = 0;
-  virtual ZR_error attachWindow(ZR_Win* window) = 0;
-  virtual ZR_error detachWindow(ZR_Win* window) = 0;
-  virtual ZR_error teardown() = 0;
-  virtual int hasChunk();
-  virtual ZR_value getState();
-  virtual void setState(ZR_value state);
-};
 
 // Building or tearing down a graph by commands goes through module-wide
 // state (the pipe that new stages and buffers join while it is open).  Hosts

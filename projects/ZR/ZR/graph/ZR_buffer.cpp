@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <new>
 
-#include "graph/ZR_effect.h"
-
 ZR_Buffer::ZR_Buffer()
     : length(0), count(0), tag(nullptr), data(nullptr), shadow(nullptr), position(0), limit(1073741823),
       pipe(nullptr), fade(0), link(this), spare(this), tagType(ZR_TYPE_TEXT) {
   resize(FOLLOW_PIPE);
-  if (ZR_currentpipe) ZR_currentpipe->buffers.insert(&link);
+  if (ZR_BlockSource* source = ZR_openBlockSource()) source->buffers.insert(&link);
 }
 
 ZR_Buffer::~ZR_Buffer() {
@@ -41,7 +39,7 @@ void ZR_Buffer::resize(int32_t newLength) {
   if (newLength == 0) return;
   int32_t n = newLength;
   if (newLength == FOLLOW_PIPE) {
-    pipe = ZR_currentpipe;
+    pipe = ZR_openBlockSource();
     n = pipe ? pipe->blockLength : 0;
   }
   if (n <= 0) {

@@ -5,6 +5,8 @@
 
 ZR_Soundpipe* ZR_currentpipe = nullptr;
 
+ZR_BlockSource* ZR_openBlockSource() { return ZR_currentpipe; }
+
 const char* const ZR_modeNames[ZR_MODE_COUNT] = {"set", "add", "sub", "stn", "adn", "sbn"};
 
 namespace {
@@ -22,7 +24,7 @@ const ZR_combineKernel ZR_combineKernels[ZR_MODE_COUNT] = {
 
 // ---------------------------------------------------------------- pipe
 
-ZR_Soundpipe::ZR_Soundpipe() : blockLength(0), insertBefore(nullptr) { ZR_currentpipe = this; }
+ZR_Soundpipe::ZR_Soundpipe() : insertBefore(nullptr) { ZR_currentpipe = this; }
 
 ZR_Soundpipe::~ZR_Soundpipe() {
   // Stages and buffers should go first; any still here are detached so that

@@ -7,14 +7,13 @@
 
 class ZR_Effect;
 
-class ZR_EXPORT ZR_Soundpipe : public ZR_Object {
+// Its block length and buffer list are those of the block source.
+class ZR_EXPORT ZR_Soundpipe : public ZR_Object, public ZR_BlockSource {
  public:
   enum { MAX_BLOCK = 65535 };
 
-  int32_t blockLength;
   ZR_Chain stages;          // processing order
   ZR_Effect* insertBefore;  // new stages go before it when set
-  ZR_Chain buffers;
 
   ZR_Soundpipe();
   ~ZR_Soundpipe() override;

@@ -3,6 +3,7 @@
 // and holds the host parameters and the saved state.
 #pragma once
 
+#include "ZR_host_contract.h"
 #include "core/ZR_apptpl.h"
 #include "spectral/ZR_noisegate_graph.h"
 
@@ -11,7 +12,7 @@ extern int ZR_numInputs;
 
 class ZR_Application : public ZR_Apptpl {
  public:
-  enum { BLOCK = ZR_Noisegate_Graph::BLOCK, THRESHOLDS = 513, STATE_BYTES = 4 * THRESHOLDS + 8 };
+  enum { BLOCK = ZR_Noisegate_Graph::BLOCK, THRESHOLDS = ZR_HostContract::THRESHOLDS, STATE_BYTES = ZR_HostContract::STATE_BYTES };
   enum Kind { KIND_INT = 2, KIND_FLOAT = 3, KIND_SWITCH = 6 };
 
   // The words a parameter shows: a switch's word for on and for off; a

@@ -3,17 +3,15 @@
 #pragma once
 
 #include "ZR_application.h"
+#include "ZR_host_contract.h"
 #include "audio_effect.h"
 
 class ZR_Main_Vst : public AudioEffectX {
  public:
   enum : int32_t {
-    UNIQUE_ID = 942750006,  // "6918" read as a little-endian integer
+    UNIQUE_ID = ZR_HostContract::UNIQUE_ID,
     VENDOR_VERSION = 1000,
-    // Vendor-specific call that switches learning: index LEARN_SELECTOR,
-    // value 0 or 1; answers 1.  The host-visible switch is the editor's
-    // learn button; this lets a host without the editor learn too.
-    LEARN_SELECTOR = 0x5A416C6E,  // 'ZAln'
+    LEARN_SELECTOR = ZR_HostContract::LEARN_SELECTOR,
   };
   static const char* const kVendor;
 

@@ -71,7 +71,7 @@ TEST(DenoiseSession, EveryCallIsOneBlockButTheLast) {
       RecordingEffect::calls.clear();
       std::vector<float> out = renderWithProfile(&RecordingEffect::entry, signal,
                                                  std::vector<uint8_t>(8), false, settings, nullptr);
-      const int64_t total = kLongSignal + kPluginLatency;  // the tail is always flushed
+      const int64_t total = kLongSignal + ZR_HostContract::LATENCY;  // the tail is always flushed
       const std::vector<int32_t>& calls = RecordingEffect::calls;
       ASSERT_EQ(static_cast<int64_t>(calls.size()), (total + block - 1) / block);
       for (size_t i = 0; i + 1 < calls.size(); ++i) ASSERT_EQ(calls[i], block) << "call " << i;
@@ -95,8 +95,8 @@ TEST(DenoiseSession, UncompensatedOutputKeepsTheTail) {
   std::vector<float> compensated = renderWithProfile(&VSTPluginMain, signal, profile, false, settings, nullptr);
   settings.compensate = false;
   std::vector<float> whole = renderWithProfile(&VSTPluginMain, signal, profile, false, settings, nullptr);
-  ASSERT_EQ(whole.size(), signal.size() + kPluginLatency);
-  EXPECT_TRUE(std::equal(compensated.begin(), compensated.end(), whole.begin() + kPluginLatency));
+  ASSERT_EQ(whole.size(), signal.size() + ZR_HostContract::LATENCY);
+  EXPECT_TRUE(std::equal(compensated.begin(), compensated.end(), whole.begin() + ZR_HostContract::LATENCY));
 }
 
 TEST(DenoiseSession, PlayBackAndForthTurnsAtTheEnds) {
@@ -117,7 +117,7 @@ std::vector<float> plainHostRender(const std::vector<float>& signal, const std::
   EXPECT_TRUE(host.setChunk(profile));
   host.setParameter(1, level);
   std::vector<float> in(signal);
-  in.resize(signal.size() + kPluginLatency, 0.0f);
+  in.resize(signal.size() + ZR_HostContract::LATENCY, 0.0f);
   std::vector<float> out0(in.size()), out1(in.size());
   for (size_t pos = 0; pos < in.size(); pos += static_cast<size_t>(block)) {
     size_t n = std::min(in.size() - pos, static_cast<size_t>(block));
@@ -125,7 +125,7 @@ std::vector<float> plainHostRender(const std::vector<float>& signal, const std::
     float* outputs[2] = {&out0[pos], &out1[pos]};
     host.effect()->processReplacing(host.effect(), inputs, outputs, static_cast<int32_t>(n));
   }
-  return std::vector<float>(out0.begin() + kPluginLatency, out0.end());
+  return std::vector<float>(out0.begin() + ZR_HostContract::LATENCY, out0.end());
 }
 
 // The real plug-in over more than 2^17 samples, at block sizes that do not

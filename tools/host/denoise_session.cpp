@@ -35,10 +35,10 @@ void run(PluginHost& host, const float* in, float* out0, float* out1, int64_t fr
 std::vector<uint8_t> learnProfile(VstEntry entry, const std::vector<float>& signal, int64_t from, int64_t to,
                                   const DenoiseSettings& s, const ProgressFn& progress) {
   std::unique_ptr<PluginHost> host = load(entry, s);
-  host->dispatch(effVendorSpecific, kLearnSelector, 1);
+  host->dispatch(effVendorSpecific, ZR_HostContract::LEARN_SELECTOR, 1);
   std::vector<float> out0(static_cast<size_t>(to - from)), out1(out0.size());
   run(*host, signal.data() + from, out0.data(), out1.data(), to - from, s.block, progress);
-  host->dispatch(effVendorSpecific, kLearnSelector, 0);
+  host->dispatch(effVendorSpecific, ZR_HostContract::LEARN_SELECTOR, 0);
   host->setParameter(1, s.level);
   return host->chunk();
 }
@@ -52,12 +52,12 @@ std::vector<float> renderWithProfile(VstEntry entry, const std::vector<float>& s
   // The tail is always flushed with silence, so nothing of the signal stays
   // inside the plug-in; with compensation the delay is then cut from the
   // front, so the output keeps the input's length and lines up with it.
-  const int64_t total = static_cast<int64_t>(signal.size()) + kPluginLatency;
+  const int64_t total = static_cast<int64_t>(signal.size()) + ZR_HostContract::LATENCY;
   std::vector<float> in(signal);
   in.resize(static_cast<size_t>(total), 0.0f);
   std::vector<float> out0(static_cast<size_t>(total)), out1(static_cast<size_t>(total));
   run(*host, in.data(), out0.data(), out1.data(), total, s.block, progress);
-  if (s.compensate) out0.erase(out0.begin(), out0.begin() + kPluginLatency);
+  if (s.compensate) out0.erase(out0.begin(), out0.begin() + ZR_HostContract::LATENCY);
   return out0;
 }
 

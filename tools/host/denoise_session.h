@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ZR_host_contract.h"
 #include "vst2_interface.h"
 
 typedef AEffect* (*VstEntry)(audioMasterCallback);
@@ -21,8 +22,6 @@ struct DenoiseSettings {
   bool compensate = true;   // cut the plug-in's delay from the front
 };
 
-// Vendor-specific call that switches the plug-in's learning.
-enum : int32_t { kLearnSelector = 0x5A416C6E, kPluginLatency = 511 };
 
 typedef std::function<void(int64_t frames)> ProgressFn;
 
@@ -33,7 +32,7 @@ std::vector<uint8_t> learnProfile(VstEntry entry, const std::vector<float>& sign
 
 // Renders the whole signal with the given state and flushes the plug-in's
 // tail: the result has the signal's length with compensation, and the
-// signal's length plus kPluginLatency without.  `fromPreset` keeps the
+// signal's length plus the plug-in's latency without.  `fromPreset` keeps the
 // state's own level unless the settings give one.
 std::vector<float> renderWithProfile(VstEntry entry, const std::vector<float>& signal,
                                      const std::vector<uint8_t>& profile, bool fromPreset,

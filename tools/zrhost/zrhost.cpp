@@ -155,7 +155,7 @@ int denoise(int argc, char** argv) {
   int64_t to = std::min<int64_t>(std::llround(a.learnEnd * audio.sampleRate), frames);
   if (from < 0 || from >= to) return std::fprintf(stderr, "zrhost: the learn span is empty\n"), 1;
   // Without latency compensation the output also holds the plug-in's tail.
-  const int64_t outFrames = frames + (a.settings.compensate ? 0 : kPluginLatency);
+  const int64_t outFrames = frames + (a.settings.compensate ? 0 : ZR_HostContract::LATENCY);
   AudioData result = audio;
   result.samples.assign(static_cast<size_t>(outFrames * audio.channels), 0.0f);
   try {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "ZR_main_vst.h"
+#include "audio_effect.h"  // the plug-in's entry, linked in
 #include "denoise_session.h"
 #include "files.h"
 #include "preset.h"
@@ -245,9 +245,9 @@ int denoise(const Options& o) {
   settings.level = o.level;
   settings.levelGiven = o.levelGiven;
   settings.compensate = o.compensate;
-  const int64_t outFrames = input.frames + (o.compensate ? 0 : kPluginLatency);
+  const int64_t outFrames = input.frames + (o.compensate ? 0 : ZR_HostContract::LATENCY);
   const int channels = input.channels;
-  Progress bar(channels * (std::max(span.heard, span.to - span.from) + input.frames + kPluginLatency));
+  Progress bar(channels * (std::max(span.heard, span.to - span.from) + input.frames + ZR_HostContract::LATENCY));
   ProgressFn progress = [&bar](int64_t n) { bar.advance(n); };
 
   std::vector<float> result(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "ZR_main_vst.h"
+#include "ZR_host_contract.h"
 #include "files.h"
 #include "fxp.h"
 
@@ -29,7 +29,7 @@ std::string shown(float value) {
 }  // namespace
 
 std::string stateProblem(const std::vector<uint8_t>& state) {
-  const size_t thresholds = ZR_Application::THRESHOLDS;
+  const size_t thresholds = ZR_HostContract::THRESHOLDS;
   for (size_t bin = 0; bin < thresholds; ++bin) {
     const int32_t t = fieldAt(state, bin);
     if (t < 0)
@@ -49,10 +49,10 @@ std::vector<uint8_t> loadPreset(const std::string& path) {
   std::string why;
   if (!fxpDecode(readSmallFile(path, kMostPresetBytes), program, why))
     throw std::runtime_error("'" + path + "': " + why);
-  if (program.pluginId != ZR_Main_Vst::UNIQUE_ID) throw std::runtime_error("'" + path + "' is a preset of another plug-in");
-  if (program.chunk.size() != ZR_Application::STATE_BYTES)
+  if (program.pluginId != ZR_HostContract::UNIQUE_ID) throw std::runtime_error("'" + path + "' is a preset of another plug-in");
+  if (program.chunk.size() != ZR_HostContract::STATE_BYTES)
     throw std::runtime_error("'" + path + "' holds a state of the wrong size (" + std::to_string(program.chunk.size()) +
-                             " bytes, not " + std::to_string(ZR_Application::STATE_BYTES) + ")");
+                             " bytes, not " + std::to_string(ZR_HostContract::STATE_BYTES) + ")");
   const std::string problem = stateProblem(program.chunk);
   if (!problem.empty()) throw std::runtime_error("'" + path + "' is not a usable preset: its " + problem);
   return program.chunk;
@@ -61,14 +61,14 @@ std::vector<uint8_t> loadPreset(const std::string& path) {
 std::vector<uint8_t> withLevel(std::vector<uint8_t> state, float level) {
   uint32_t bits;
   std::memcpy(&bits, &level, sizeof bits);
-  uint8_t* p = &state[4 * (ZR_Application::THRESHOLDS + 1)];
+  uint8_t* p = &state[4 * (ZR_HostContract::THRESHOLDS + 1)];
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
   return state;
 }
 
 std::vector<uint8_t> presetBytes(const std::vector<uint8_t>& state) {
   FxpProgram program;
-  program.pluginId = ZR_Main_Vst::UNIQUE_ID;
+  program.pluginId = ZR_HostContract::UNIQUE_ID;
   program.pluginVersion = 1;
   program.name = "Default program";
   program.chunk = state;

@@ -7,7 +7,7 @@ ZR_Buffer::ZR_Buffer()
     : length(0), count(0), tag(nullptr), data(nullptr), shadow(nullptr), position(0), limit(1073741823),
       pipe(nullptr), fade(0), link(this), spare(this), tagType(ZR_TYPE_TEXT) {
   resize(FOLLOW_PIPE);
-  if (ZR_BlockSource* source = ZR_openBlockSource()) source->buffers.insert(&link);
+  if (ZR_Soundpipe* open = ZR_openPipe()) ZR_pipeBuffers(open).insert(&link);
 }
 
 ZR_Buffer::~ZR_Buffer() {
@@ -24,7 +24,7 @@ void ZR_Buffer::release() {
 int32_t ZR_Buffer::blockLength() const {
   // An owner may shorten a fixed buffer's length for a block without
   // reallocating; it never reads past the allocation.
-  int32_t n = length == FOLLOW_PIPE ? (pipe ? pipe->blockLength : 0) : length;
+  int32_t n = length == FOLLOW_PIPE ? (pipe ? ZR_pipeBlockLength(pipe) : 0) : length;
   return std::max(0, std::min(n, count));
 }
 
@@ -39,8 +39,8 @@ void ZR_Buffer::resize(int32_t newLength) {
   if (newLength == 0) return;
   int32_t n = newLength;
   if (newLength == FOLLOW_PIPE) {
-    pipe = ZR_openBlockSource();
-    n = pipe ? pipe->blockLength : 0;
+    pipe = ZR_openPipe();
+    n = pipe ? ZR_pipeBlockLength(pipe) : 0;
   }
   if (n <= 0) {
     length = 0;

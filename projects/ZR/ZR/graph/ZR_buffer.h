@@ -7,16 +7,14 @@
 
 class ZR_Buffer;
 
-// What a buffer knows of the sound pipe that runs it: the block length a
-// following buffer takes, and the list it joins.  ZR_Soundpipe is one.
-struct ZR_BlockSource {
-  int32_t blockLength = 0;
-  ZR_Chain buffers;  // the buffers that joined it
-};
+class ZR_Soundpipe;
 
-// The block source that new buffers join and follow, or null: the open
-// sound pipe.  Defined with the pipe.
-ZR_BlockSource* ZR_openBlockSource();
+// What a buffer needs of the sound pipe that runs it, defined with the pipe:
+// the open pipe, which new buffers join and follow (or null), its block
+// length, and its list of buffers.
+ZR_Soundpipe* ZR_openPipe();
+int32_t ZR_pipeBlockLength(const ZR_Soundpipe* pipe);
+ZR_Chain& ZR_pipeBuffers(ZR_Soundpipe* pipe);
 
 class ZR_EXPORT ZR_Buffer : public ZR_Object {
  public:
@@ -29,7 +27,7 @@ class ZR_EXPORT ZR_Buffer : public ZR_Object {
   int32_t* shadow;  // shadow half, right after the main half
   int32_t position; // ring cursor for stages that keep a history
   int32_t limit;    // largest magnitude meant to be carried
-  ZR_BlockSource* pipe;  // followed pipe, when length is FOLLOW_PIPE
+  ZR_Soundpipe* pipe;   // followed pipe, when length is FOLLOW_PIPE
   int32_t fade;     // 0 steady, +1 / -1 shadow written by a stage going on / off
   ZR_Chain_Item link;   // in the pipe's buffer list
   ZR_Chain_Item spare;

@@ -5,7 +5,9 @@
 
 ZR_Soundpipe* ZR_currentpipe = nullptr;
 
-ZR_BlockSource* ZR_openBlockSource() { return ZR_currentpipe; }
+ZR_Soundpipe* ZR_openPipe() { return ZR_currentpipe; }
+int32_t ZR_pipeBlockLength(const ZR_Soundpipe* pipe) { return pipe->blockLength; }
+ZR_Chain& ZR_pipeBuffers(ZR_Soundpipe* pipe) { return pipe->buffers; }
 
 const char* const ZR_modeNames[ZR_MODE_COUNT] = {"set", "add", "sub", "stn", "adn", "sbn"};
 
@@ -24,7 +26,7 @@ const ZR_combineKernel ZR_combineKernels[ZR_MODE_COUNT] = {
 
 // ---------------------------------------------------------------- pipe
 
-ZR_Soundpipe::ZR_Soundpipe() : insertBefore(nullptr) { ZR_currentpipe = this; }
+ZR_Soundpipe::ZR_Soundpipe() : blockLength(0), insertBefore(nullptr) { ZR_currentpipe = this; }
 
 ZR_Soundpipe::~ZR_Soundpipe() {
   // Stages and buffers should go first; any still here are detached so that

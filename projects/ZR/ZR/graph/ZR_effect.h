@@ -7,13 +7,16 @@
 
 class ZR_Effect;
 
-// Its block length and buffer list are those of the block source.
-class ZR_EXPORT ZR_Soundpipe : public ZR_Object, public ZR_BlockSource {
+// The fields keep this order: programs outside the module that drive a pipe
+// through its exported operations see them.
+class ZR_EXPORT ZR_Soundpipe : public ZR_Object {
  public:
   enum { MAX_BLOCK = 65535 };
 
+  int32_t blockLength;      // samples per block, which following buffers take
   ZR_Chain stages;          // processing order
   ZR_Effect* insertBefore;  // new stages go before it when set
+  ZR_Chain buffers;         // the buffers created while it was open
 
   ZR_Soundpipe();
   ~ZR_Soundpipe() override;

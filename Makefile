@@ -22,16 +22,16 @@ BUILDS := native native-asan native-tsan native32 win32 win64 fuzz
 .PHONY: demo test setup build $(addprefix build-,$(BUILDS)) $(addprefix test-,$(BUILDS))
 
 demo: setup build-native build-win32
-	@tools/show-exports build/win32/ZuverAduz.dll | head -n 8
+	@scripts/show-exports build/win32/ZuverAduz.dll | head -n 8
 	@echo
-	@tools/demo.sh "$(CURDIR)/build/native/zuver-aduz" "$(CURDIR)/build/demo"
+	@scripts/demo.sh "$(CURDIR)/build/native/zuver-aduz" "$(CURDIR)/build/demo"
 
 test: setup
 	@$(MAKE) --no-print-directory $(addprefix test-,$(BUILDS))
 	@echo "make test: every build passed its tests"
 
 setup:
-	@bash tools/setup.sh
+	@bash scripts/setup.sh
 
 build: $(addprefix build-,$(BUILDS))
 
@@ -93,7 +93,7 @@ test-win32: build-win32
 
 # The 64-bit Windows programs run under Wine's 64-bit loader, which any
 # x86-64 kernel runs; where Wine cannot run they are reported as skipped
-# (tools/wine-run says why).
+# (scripts/wine-run says why).
 test-win64: build-win64
 	cd build/win64 && $(CTEST)
 

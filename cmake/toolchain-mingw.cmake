@@ -1,7 +1,7 @@
 # Cross build for Windows with the Debian mingw-w64 toolchain (posix
 # threading flavour), shared by the two target toolchain files: they set
 # CMAKE_SYSTEM_PROCESSOR and ZR_MINGW_PREFIX (the tools' triplet) and
-# include this one.  Test programs run under Wine through tools/wine-run.
+# include this one.  Test programs run under Wine through scripts/wine-run.
 if(NOT ZR_MINGW_PREFIX)
   message(FATAL_ERROR "include cmake/toolchain-mingw-i686.cmake or cmake/toolchain-mingw-x86_64.cmake")
 endif()
@@ -22,5 +22,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Windows programs built here run under Wine, in a prefix private to the
 # build directory.
-get_filename_component(ZR_TOOLS_DIR "${CMAKE_CURRENT_LIST_DIR}/../tools" ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ZR_TOOLS_DIR}/wine-run)
+get_filename_component(ZR_SCRIPTS_DIR "${CMAKE_CURRENT_LIST_DIR}/../scripts" ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${ZR_SCRIPTS_DIR}/wine-run)

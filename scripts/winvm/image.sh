@@ -63,7 +63,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 for tool in debootstrap mkfs.ext4 qemu-system-x86_64; do
-  command -v "$tool" >/dev/null || { say "$tool is missing (tools/setup.sh installs it)"; exit 1; }
+  command -v "$tool" >/dev/null || { say "$tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 
 start=$(date +%s)

@@ -1,4 +1,4 @@
-/* Tells whether Windows programs run here: tools/wine-run runs this once per
+/* Tells whether Windows programs run here: scripts/wine-run runs this once per
    build tree and looks for the line below. */
 #include <stdio.h>
 

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The main job's demonstration: a noisy speech sample made reproducibly,
 # denoised by zuver-aduz, with a before/after spectrogram.
-#   tools/demo.sh ZUVER_ADUZ OUTDIR
+#   scripts/demo.sh ZUVER_ADUZ OUTDIR
 set -eu
 tool=$1 out=$2
 mkdir -p "$out"

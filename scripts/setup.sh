@@ -14,7 +14,7 @@ PACKAGES=(
   # fuzzing: clang with the libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
   # unit tests and benchmarks
-  googletest libbenchmark-dev
+  googletest libbenchmark-dev valgrind
   # the command-line denoiser (sound files), its tests and the demo's sample
   pkg-config libsndfile1-dev sox espeak-ng python3
   # a locale with a decimal comma, for the command parser's tests

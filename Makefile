@@ -95,7 +95,7 @@ test-win32: build-win32
 # x86-64 kernel runs; where Wine cannot run they are reported as skipped
 # (scripts/wine-run says why).
 test-win64: build-win64
-	cd build/win64 && $(CTEST)
+	cd build/win64 && ../../scripts/with-display $(CTEST)
 
 # The test VM's image (built by test-win32 when needed), ahead of time.
 .PHONY: winvm-image

@@ -89,7 +89,7 @@ test-native32: build-native32
 # ZR_WINDOWS_VM=1 forces the VM, ZR_WINDOWS_VM=0 keeps them here.
 ZR_WINDOWS_VM ?= auto
 test-win32: build-win32
-	ZR_WINDOWS_VM=$(ZR_WINDOWS_VM) scripts/winvm/test-win32 build/win32
+	ZR_WINDOWS_VM=$(ZR_WINDOWS_VM) scripts/with-display scripts/winvm/test-win32 build/win32
 
 # The 64-bit Windows programs run under Wine's 64-bit loader, which any
 # x86-64 kernel runs; where Wine cannot run they are reported as skipped

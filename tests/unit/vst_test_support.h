@@ -100,6 +100,16 @@ class MinimalEffect : public AudioEffectX {
   audioMasterCallback host() const { return audioMaster; }
 };
 
+// One recorded operation a line: its name and arguments go to events(), and
+// it answers `answer`.
+#define RECORDED(Result, name, params, answer, ...) \
+  Result name params override {                     \
+    record(#name, ##__VA_ARGS__);                   \
+    return answer;                                  \
+  }
+#define RECORDED_VOID(name, params, ...) \
+  void name params override { record(#name, ##__VA_ARGS__); }
+
 // Records every operation the dispatcher and the static entries reach and
 // answers with the configured results.
 class RecordingEffect : public AudioEffectX {
@@ -110,203 +120,68 @@ class RecordingEffect : public AudioEffectX {
   bool boolResult = true;
   int32_t intResult = 0x1234567;
 
-#define record(__func__, ...) record(__func__, ##__VA_ARGS__)
-  void open() override { record(__func__); }
-  void close() override { record(__func__); }
-  void suspend() override { record(__func__); }
-  void resume() override { record(__func__); }
-  void setSampleRate(float rate) override { record(__func__, rate); }
-  void setBlockSize(int32_t size) override { record(__func__, size); }
-  void process(float** in, float** out, int32_t frames) override { record(__func__, in[0], out[0], frames); }
-  void processReplacing(float** in, float** out, int32_t frames) override {
-    record(__func__, in[0], out[0], frames);
-  }
-  void processDoubleReplacing(double** in, double** out, int32_t frames) override {
-    record(__func__, in[0], out[0], frames);
-  }
-  void setParameter(int32_t index, float value) override { record(__func__, index, value); }
-  float getParameter(int32_t index) override {
-    record(__func__, index);
-    return 0.625f;
-  }
-  int32_t getProgram() override {
-    record(__func__);
-    return intResult;
-  }
-  void setProgram(int32_t program) override { record(__func__, program); }
-  void setProgramName(char* name) override { record(__func__, name); }
-  void getProgramName(char* name) override { record(__func__, name); }
-  void getParameterLabel(int32_t index, char* text) override { record(__func__, index, text); }
-  void getParameterDisplay(int32_t index, char* text) override { record(__func__, index, text); }
-  void getParameterName(int32_t index, char* text) override { record(__func__, index, text); }
-  int32_t getChunk(void** data, bool isPreset) override {
-    record(__func__, data, isPreset);
-    return intResult;
-  }
-  int32_t setChunk(void* data, int32_t size, bool isPreset) override {
-    record(__func__, data, size, isPreset);
-    return intResult;
-  }
-  int32_t processEvents(void* events) override {
-    record(__func__, events);
-    return intResult;
-  }
-  bool canParameterBeAutomated(int32_t index) override {
-    record(__func__, index);
-    return boolResult;
-  }
-  bool string2parameter(int32_t index, char* text) override {
-    record(__func__, index, text);
-    return boolResult;
-  }
-  bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override {
-    record(__func__, category, index, text);
-    return boolResult;
-  }
-  bool getInputProperties(int32_t index, void* p) override {
-    record(__func__, index, p);
-    return boolResult;
-  }
-  bool getOutputProperties(int32_t index, void* p) override {
-    record(__func__, index, p);
-    return boolResult;
-  }
-  int32_t getPlugCategory() override {
-    record(__func__);
-    return intResult;
-  }
-  bool offlineNotify(void* files, int32_t count, bool start) override {
-    record(__func__, files, count, start);
-    return boolResult;
-  }
-  bool offlinePrepare(void* tasks, int32_t count) override {
-    record(__func__, tasks, count);
-    return boolResult;
-  }
-  bool offlineRun(void* tasks, int32_t count) override {
-    record(__func__, tasks, count);
-    return boolResult;
-  }
-  bool processVariableIo(void* io) override {
-    record(__func__, io);
-    return boolResult;
-  }
-  bool setSpeakerArrangement(VstSpeakerArrangement* in, VstSpeakerArrangement* out) override {
-    record(__func__, in, out);
-    return boolResult;
-  }
-  bool setBypass(bool onOff) override {
-    record(__func__, onOff);
-    return boolResult;
-  }
-  bool getEffectName(char* text) override {
-    record(__func__, text);
-    return boolResult;
-  }
-  bool getVendorString(char* text) override {
-    record(__func__, text);
-    return boolResult;
-  }
-  bool getProductString(char* text) override {
-    record(__func__, text);
-    return boolResult;
-  }
-  int32_t getVendorVersion() override {
-    record(__func__);
-    return intResult;
-  }
-  intptr_t vendorSpecific(int32_t a, intptr_t b, void* p, float f) override {
-    record(__func__, a, b, p, f);
-    return intResult;
-  }
-  int32_t canDo(char* text) override {
-    record(__func__, text);
-    return intResult;
-  }
-  int32_t getGetTailSize() override {
-    record(__func__);
-    return intResult;
-  }
-  bool getParameterProperties(int32_t index, void* p) override {
-    record(__func__, index, p);
-    return boolResult;
-  }
-  int32_t getVstVersion() override {
-    record(__func__);
-    return intResult;
-  }
-  int32_t getMidiProgramName(int32_t channel, void* p) override {
-    record(__func__, channel, p);
-    return intResult;
-  }
-  int32_t getCurrentMidiProgram(int32_t channel, void* p) override {
-    record(__func__, channel, p);
-    return intResult;
-  }
-  int32_t getMidiProgramCategory(int32_t channel, void* p) override {
-    record(__func__, channel, p);
-    return intResult;
-  }
-  bool hasMidiProgramsChanged(int32_t channel) override {
-    record(__func__, channel);
-    return boolResult;
-  }
-  bool getMidiKeyName(int32_t channel, void* p) override {
-    record(__func__, channel, p);
-    return boolResult;
-  }
-  bool beginSetProgram() override {
-    record(__func__);
-    return boolResult;
-  }
-  bool endSetProgram() override {
-    record(__func__);
-    return boolResult;
-  }
-  bool getSpeakerArrangement(VstSpeakerArrangement** in, VstSpeakerArrangement** out) override {
-    record(__func__, in, out);
-    return boolResult;
-  }
-  int32_t getNextShellPlugin(char* name) override {
-    record(__func__, name);
-    return intResult;
-  }
-  int32_t startProcess() override {
-    record(__func__);
-    return intResult;
-  }
-  int32_t stopProcess() override {
-    record(__func__);
-    return intResult;
-  }
-  int32_t setTotalSampleToProcess(int32_t value) override {
-    record(__func__, value);
-    return intResult;
-  }
-  bool setPanLaw(int32_t type, float value) override {
-    record(__func__, type, value);
-    return boolResult;
-  }
-  int32_t beginLoadBank(void* p) override {
-    record(__func__, p);
-    return intResult;
-  }
-  int32_t beginLoadProgram(void* p) override {
-    record(__func__, p);
-    return intResult;
-  }
-  bool setProcessPrecision(int32_t precision) override {
-    record(__func__, precision);
-    return boolResult;
-  }
-  int32_t getNumMidiInputChannels() override {
-    record(__func__);
-    return intResult;
-  }
-  int32_t getNumMidiOutputChannels() override {
-    record(__func__);
-    return intResult;
-  }
+  RECORDED_VOID(open, ())
+  RECORDED_VOID(close, ())
+  RECORDED_VOID(suspend, ())
+  RECORDED_VOID(resume, ())
+  RECORDED_VOID(setSampleRate, (float rate), rate)
+  RECORDED_VOID(setBlockSize, (int32_t size), size)
+  RECORDED_VOID(process, (float** in, float** out, int32_t frames), in[0], out[0], frames)
+  RECORDED_VOID(processReplacing, (float** in, float** out, int32_t frames), in[0], out[0], frames)
+  RECORDED_VOID(processDoubleReplacing, (double** in, double** out, int32_t frames), in[0], out[0], frames)
+  RECORDED_VOID(setParameter, (int32_t index, float value), index, value)
+  RECORDED(float, getParameter, (int32_t index), 0.625f, index)
+  RECORDED(int32_t, getProgram, (), intResult)
+  RECORDED_VOID(setProgram, (int32_t program), program)
+  RECORDED_VOID(setProgramName, (char* name), name)
+  RECORDED_VOID(getProgramName, (char* name), name)
+  RECORDED_VOID(getParameterLabel, (int32_t index, char* text), index, text)
+  RECORDED_VOID(getParameterDisplay, (int32_t index, char* text), index, text)
+  RECORDED_VOID(getParameterName, (int32_t index, char* text), index, text)
+  RECORDED(int32_t, getChunk, (void** data, bool isPreset), intResult, data, isPreset)
+  RECORDED(int32_t, setChunk, (void* data, int32_t size, bool isPreset), intResult, data, size, isPreset)
+  RECORDED(int32_t, processEvents, (void* events), intResult, events)
+  RECORDED(bool, canParameterBeAutomated, (int32_t index), boolResult, index)
+  RECORDED(bool, string2parameter, (int32_t index, char* text), boolResult, index, text)
+  RECORDED(bool, getProgramNameIndexed, (int32_t category, int32_t index, char* text), boolResult, category, index, text)
+  RECORDED(bool, getInputProperties, (int32_t index, void* p), boolResult, index, p)
+  RECORDED(bool, getOutputProperties, (int32_t index, void* p), boolResult, index, p)
+  RECORDED(int32_t, getPlugCategory, (), intResult)
+  RECORDED(bool, offlineNotify, (void* files, int32_t count, bool start), boolResult, files, count, start)
+  RECORDED(bool, offlinePrepare, (void* tasks, int32_t count), boolResult, tasks, count)
+  RECORDED(bool, offlineRun, (void* tasks, int32_t count), boolResult, tasks, count)
+  RECORDED(bool, processVariableIo, (void* io), boolResult, io)
+  RECORDED(bool, setSpeakerArrangement, (VstSpeakerArrangement* in, VstSpeakerArrangement* out), boolResult, in, out)
+  RECORDED(bool, setBypass, (bool onOff), boolResult, onOff)
+  RECORDED(bool, getEffectName, (char* text), boolResult, text)
+  RECORDED(bool, getVendorString, (char* text), boolResult, text)
+  RECORDED(bool, getProductString, (char* text), boolResult, text)
+  RECORDED(int32_t, getVendorVersion, (), intResult)
+  RECORDED(intptr_t, vendorSpecific, (int32_t a, intptr_t b, void* p, float f), intResult, a, b, p, f)
+  RECORDED(int32_t, canDo, (char* text), intResult, text)
+  RECORDED(int32_t, getGetTailSize, (), intResult)
+  RECORDED(bool, getParameterProperties, (int32_t index, void* p), boolResult, index, p)
+  RECORDED(int32_t, getVstVersion, (), intResult)
+  RECORDED(int32_t, getMidiProgramName, (int32_t channel, void* p), intResult, channel, p)
+  RECORDED(int32_t, getCurrentMidiProgram, (int32_t channel, void* p), intResult, channel, p)
+  RECORDED(int32_t, getMidiProgramCategory, (int32_t channel, void* p), intResult, channel, p)
+  RECORDED(bool, hasMidiProgramsChanged, (int32_t channel), boolResult, channel)
+  RECORDED(bool, getMidiKeyName, (int32_t channel, void* p), boolResult, channel, p)
+  RECORDED(bool, beginSetProgram, (), boolResult)
+  RECORDED(bool, endSetProgram, (), boolResult)
+  RECORDED(bool, getSpeakerArrangement, (VstSpeakerArrangement** in, VstSpeakerArrangement** out), boolResult, in, out)
+  RECORDED(int32_t, getNextShellPlugin, (char* name), intResult, name)
+  RECORDED(int32_t, startProcess, (), intResult)
+  RECORDED(int32_t, stopProcess, (), intResult)
+  RECORDED(int32_t, setTotalSampleToProcess, (int32_t value), intResult, value)
+  RECORDED(bool, setPanLaw, (int32_t type, float value), boolResult, type, value)
+  RECORDED(int32_t, beginLoadBank, (void* p), intResult, p)
+  RECORDED(int32_t, beginLoadProgram, (void* p), intResult, p)
+  RECORDED(bool, setProcessPrecision, (int32_t precision), boolResult, precision)
+  RECORDED(int32_t, getNumMidiInputChannels, (), intResult)
+  RECORDED(int32_t, getNumMidiOutputChannels, (), intResult)
+#undef RECORDED
+#undef RECORDED_VOID
 };
 
 // An editor that records the calls it gets, prefixed "editor.", and answers

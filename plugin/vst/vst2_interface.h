@@ -94,6 +94,20 @@ static_assert(offsetof(AEffect, version) == 76, "AEffect.version");
 static_assert(offsetof(AEffect, processReplacing) == 80, "AEffect.processReplacing");
 static_assert(offsetof(AEffect, processDoubleReplacing) == 84, "AEffect.processDoubleReplacing");
 static_assert(offsetof(AEffect, future) == 88, "AEffect.future");
+#elif defined(__x86_64__)
+// The 64-bit plug-in: pointers and pointer-sized words take 8 bytes, each on
+// its natural boundary.
+static_assert(sizeof(AEffect) == 192, "AEffect is 192 bytes on the 64-bit target");
+static_assert(offsetof(AEffect, dispatcher) == 8, "AEffect.dispatcher");
+static_assert(offsetof(AEffect, numPrograms) == 40, "AEffect.numPrograms");
+static_assert(offsetof(AEffect, flags) == 56, "AEffect.flags");
+static_assert(offsetof(AEffect, resvd1) == 64, "AEffect.resvd1");
+static_assert(offsetof(AEffect, initialDelay) == 80, "AEffect.initialDelay");
+static_assert(offsetof(AEffect, ioRatio) == 92, "AEffect.ioRatio");
+static_assert(offsetof(AEffect, object) == 96, "AEffect.object");
+static_assert(offsetof(AEffect, uniqueID) == 112, "AEffect.uniqueID");
+static_assert(offsetof(AEffect, processReplacing) == 120, "AEffect.processReplacing");
+static_assert(offsetof(AEffect, future) == 136, "AEffect.future");
 #endif
 
 // Bits of AEffect.flags.

@@ -10,35 +10,13 @@
 #include "Pic/ZR_pic.h"
 #include "Vid/ZR_vid.h"
 #include "ZR_cfuncs.h"
+#include "report_capture.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 using Pic = ZR_Pic<ZR_Pix_A32>;
-
-std::vector<std::string> reports;
-
-int captureReport(const char* text, const char*) {
-  reports.push_back(text);
-  return 1;
-}
-
-// Catches every report of its lifetime instead of showing it.
-class CaptureReports {
- public:
-  CaptureReports() : previous_(ZR_setErrorReporter(captureReport)) { reports.clear(); }
-  ~CaptureReports() { ZR_setErrorReporter(previous_); }
-
- private:
-  ZR_error_reporter previous_;
-};
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using namespace reporttest;
 
 // The report's six lines: the first four exactly, then a build date and time.
 void expectReport(const std::string& text, const char* message, const char* file, int line, const char* proc) {
@@ -506,7 +484,7 @@ TEST(PictureHeader, MalformedHeadersAreRefusedAndLeaveThePictureAsItWas) {
     CaptureReports capture;
     EXPECT_FALSE(p.map(exact.empty() ? reinterpret_cast<const void*>("") : exact.data(), exact.size()));
     ASSERT_EQ(reports.size(), 1u);
-    expectReport(reports[0], "Invalid ZRIF header", "ZR/Pic/Base", 21, "ZR_Pic_Base<TPix>::map");
+    expectReport(reports[0].text, "Invalid ZRIF header", "ZR/Pic/Base", 21, "ZR_Pic_Base<TPix>::map");
     EXPECT_EQ(p.width, 2);
     EXPECT_EQ(p.height, 2);
     EXPECT_EQ(p.data, data);
@@ -593,7 +571,7 @@ TEST(StripHeader, MalformedHeadersAreRefusedAndLeaveTheStripAsItWas) {
     CaptureReports capture;
     EXPECT_FALSE(v.map(exact.empty() ? reinterpret_cast<const void*>("") : exact.data(), exact.size()));
     ASSERT_EQ(reports.size(), 1u);
-    expectReport(reports[0], "Invalid ZRVF header", "ZR/Vid", 14, "ZR_Vid::map");
+    expectReport(reports[0].text, "Invalid ZRVF header", "ZR/Vid", 14, "ZR_Vid::map");
     EXPECT_EQ(v.width, 4);
     EXPECT_EQ(v.height, 4);
     EXPECT_EQ(v.blockCount, 1);
@@ -632,8 +610,8 @@ TEST(PictureResource, ByNameUsesTheResourceAndItsSize) {
   EXPECT_FALSE(p.map("about"));
   EXPECT_FALSE(v.map("about"));
   ASSERT_EQ(reports.size(), 2u);
-  expectReport(reports[0], "Invalid ZRIF header", "ZR/Pic/Base", 21, "ZR_Pic_Base<TPix>::map");
-  expectReport(reports[1], "Invalid ZRVF header", "ZR/Vid", 14, "ZR_Vid::map");
+  expectReport(reports[0].text, "Invalid ZRIF header", "ZR/Pic/Base", 21, "ZR_Pic_Base<TPix>::map");
+  expectReport(reports[1].text, "Invalid ZRVF header", "ZR/Vid", 14, "ZR_Vid::map");
   EXPECT_EQ(p.data, nullptr);
   EXPECT_EQ(v.blocks, nullptr);
 }
@@ -645,9 +623,9 @@ TEST(PictureResource, MissingResourceIsReportedOnceByTheLookup) {
   EXPECT_FALSE(p.map("nosuchpicture"));
   EXPECT_FALSE(v.map("nosuchstrip"));
   ASSERT_EQ(reports.size(), 2u);
-  EXPECT_EQ(linesOf(reports[0])[0], "Error: nosuchpicture");
-  EXPECT_EQ(linesOf(reports[0])[2], "Line: 121");
-  EXPECT_EQ(linesOf(reports[1])[0], "Error: nosuchstrip");
+  EXPECT_EQ(linesOf(reports[0].text)[0], "Error: nosuchpicture");
+  EXPECT_EQ(linesOf(reports[0].text)[2], "Line: 121");
+  EXPECT_EQ(linesOf(reports[1].text)[0], "Error: nosuchstrip");
   EXPECT_EQ(p.data, nullptr);
   EXPECT_EQ(v.blocks, nullptr);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ZR_cfuncs.h"
+#include "report_capture.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -22,39 +23,7 @@
 
 namespace {
 
-struct Report {
-  std::string text;
-  std::string caption;
-  const char* buffer;  // where the text was handed over
-};
-
-std::vector<Report> reports;
-int reporterAnswer = 1;
-
-int captureReport(const char* text, const char* caption) {
-  reports.push_back({text, caption, text});
-  return reporterAnswer;
-}
-
-// Catches every report of its lifetime instead of showing it.
-class CaptureReports {
- public:
-  CaptureReports() : previous_(ZR_setErrorReporter(captureReport)) {
-    reports.clear();
-    reporterAnswer = 1;
-  }
-  ~CaptureReports() { ZR_setErrorReporter(previous_); }
-
- private:
-  ZR_error_reporter previous_;
-};
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using namespace reporttest;
 
 bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;

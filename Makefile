@@ -4,6 +4,11 @@
 #               zuver-aduz and draw its before/after spectrogram
 #   make test   build everything and run every test of every build
 #
+#   make pictures   redraw the editor's picture set into plugin/resources/
+#                   (tools/picgen) and write a contact sheet of it to
+#                   build/native/pictures.png; the tests compare the
+#                   committed pictures with the generator's, byte for byte
+#
 # Builds live under build/: native (x86-64), native-asan (AddressSanitizer
 # and UndefinedBehaviorSanitizer), native-tsan (ThreadSanitizer), native32
 # (32-bit x86), win32 (the DLL, cross-built with mingw-w64), win64 (the same
@@ -19,7 +24,7 @@ export ASAN_OPTIONS ?= detect_leaks=1
 
 BUILDS := native native-asan native-tsan native32 win32 win64 fuzz
 
-.PHONY: demo test setup build $(addprefix build-,$(BUILDS)) $(addprefix test-,$(BUILDS))
+.PHONY: demo test setup build pictures $(addprefix build-,$(BUILDS)) $(addprefix test-,$(BUILDS))
 
 demo: setup build-native build-win32
 	@scripts/show-exports build/win32/ZuverAduz.dll | head -n 8
@@ -34,6 +39,9 @@ setup:
 	@bash scripts/setup.sh
 
 build: $(addprefix build-,$(BUILDS))
+
+pictures: build-native
+	cmake --build build/native --target pictures
 
 build-native:
 	$(CONFIGURE) -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -346,7 +346,7 @@ void expectResourceReport(const Report& report, const std::string& message) {
 }
 
 TEST(Resource, MissingNameReportsItsNameAndReturnsNull) {
-  const char* missing[] = {"nosuch", "ABOUTX", "abou", "about.txt", " about", "about ", "", "knob"};
+  const char* missing[] = {"nosuch", "ABOUTX", "abou", "about.txt", " about", "about ", "", "knobs"};
   for (const char* name : missing) {
     SCOPED_TRACE(name);
     CaptureReports capture;

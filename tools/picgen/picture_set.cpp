@@ -61,6 +61,13 @@ double facing(const Distance& shape, double x, double y) {
   return n > 0.0 ? (gx * kLightX + gy * kLightY) / n : 0.0;
 }
 
+// The rim of a recess: walls facing the light lie in shadow, walls turned
+// away from it catch the light.
+Colour recessRim(double light) {
+  const Colour wall = rgb(0x2E3136);
+  return light > 0.0 ? mix(wall, rgb(0x111215), light) : mix(wall, rgb(0x5A6069), -light);
+}
+
 Picture still(const std::string& name, const Canvas& canvas) {
   return {name, false, canvas.width(), canvas.height(), {canvas.pixels()}};
 }
@@ -130,7 +137,7 @@ Canvas groupBox() {
   c.fill(outer, [&](double x, double y) {
     const double d = -outer(x, y);
     const double light = facing(outer, x, y);
-    if (d < 1.0) return light > 0.0 ? mix(rgb(0x2E3136), rgb(0x121316), light) : mix(rgb(0x2E3136), rgb(0x5A6069), -light);
+    if (d < 1.0) return recessRim(light);
     if (d < 3.0 && light > 0.0) return brighten(kPanel, -0.05 * light * (3.0 - d));
     return kPanel;
   });
@@ -147,10 +154,7 @@ Picture groupMiddle() {
   c.fill(roundedRect(0, 0, 128, 128, 0), solid(kPanel));
   const double left = 4, top = 34, right = 47, bottom = 125;
   const Distance rim = roundedRect(left - 1, top - 1, right + 1, bottom + 1, 3.5);
-  c.fill(rim, [&](double x, double y) {
-    const double light = facing(rim, x, y);
-    return light > 0.0 ? mix(rgb(0x2E3136), rgb(0x0F1012), light) : mix(rgb(0x2E3136), rgb(0x5A6069), -light);
-  });
+  c.fill(rim, [&](double x, double y) { return recessRim(facing(rim, x, y)); });
   c.fill(roundedRect(left, top, right, bottom, 2.5), solid(kDisplay));
   return still("gmm", c);
 }

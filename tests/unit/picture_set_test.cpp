@@ -59,13 +59,11 @@ const std::vector<Picture>& pictureSet() {
   return set;
 }
 
-const Picture& generated(const std::string& name) {
+const Picture& picture(const std::string& name) {
   for (const Picture& p : pictureSet())
     if (p.name == name) return p;
   throw std::runtime_error("the generator draws no " + name);
 }
-
-const Picture& picture(const char* name) { return generated(name); }
 
 // A picture mapped from the module's resource by the real reader.
 std::unique_ptr<Pic> mapped(const char* name) {
@@ -95,7 +93,7 @@ TEST(PictureSet, TheGeneratorDrawsExactlyTheLayoutsPictures) {
   std::set<std::string> layout;
   for (const Expected& e : kLayout) {
     layout.insert(e.name);
-    const Picture& p = generated(e.name);
+    const Picture& p = picture(e.name);
     EXPECT_EQ(p.strip, e.strip) << e.name;
     EXPECT_EQ(p.width, e.width) << e.name;
     EXPECT_EQ(p.height, e.height) << e.name;
@@ -301,9 +299,23 @@ TEST(PictureSet, ControlsAreSolidInsideAndOpenAtTheCorners) {
   }
 }
 
-// On and off look clearly different; so does every knob position from the
-// next, and the pointer turns clockwise from the lower left to the lower
-// right (where the value arc ends, the track is lit).
+// The knob takes a click anywhere on its disc, in every position.
+TEST(PictureSet, TheWholeKnobDiscIsSolid) {
+  const Picture& knob = picture("knob");
+  for (std::size_t f = 0; f < knob.frames.size(); ++f) {
+    std::size_t open = 0;
+    for (std::int32_t y = 0; y < 32; ++y)
+      for (std::int32_t x = 0; x < 32; ++x) {
+        const double dx = x + 0.5 - 16, dy = y + 0.5 - 16;
+        if (dx * dx + dy * dy <= 14.0 * 14.0) open += knob.frames[f][static_cast<std::size_t>(y) * 32 + x].alpha < 128;
+      }
+    EXPECT_EQ(open, 0u) << "frame " << f;
+  }
+}
+
+// On and off look clearly different; every knob position differs from the
+// next, and the pointer turns clockwise from the lower left through the top
+// to the lower right.
 TEST(PictureSet, StatesAndPositionsAreEasyToTellApart) {
   for (const char* name : {"but", "peek"}) {
     const Picture& p = picture(name);
@@ -312,25 +324,25 @@ TEST(PictureSet, StatesAndPositionsAreEasyToTellApart) {
   const Picture& knob = picture("knob");
   for (std::size_t f = 1; f < knob.frames.size(); ++f)
     EXPECT_GT(differingPixels(knob.frames[f - 1], knob.frames[f]), 4u) << "frames " << f - 1 << ", " << f;
-  // Frame 0's pointer tip lies lower left of the centre, frame 99's lower
-  // right, frame 49's near the top.
-  auto brightest = [&](std::size_t f, std::int32_t& bx, std::int32_t& by) {
-    int best = -1;
+  // The pointer's tip: its white pixel farthest from the centre.
+  auto pointerTip = [&](std::size_t f, std::int32_t& tipX, std::int32_t& tipY) {
+    int farthest = -1;
     for (std::int32_t y = 0; y < 32; ++y)
       for (std::int32_t x = 0; x < 32; ++x) {
         const ZR_Pix_A32 p = knob.frames[f][static_cast<std::size_t>(y) * 32 + x];
-        const int level = p.alpha == 255 && p.red > 0xE0 && p.green > 0xE0 && p.blue > 0xE0 ? (x - 16) * (x - 16) + (y - 16) * (y - 16) : -1;
-        if (level > best) best = level, bx = x, by = y;
+        const bool white = p.alpha == 255 && p.red > 0xE0 && p.green > 0xE0 && p.blue > 0xE0;
+        const int distance = (x - 16) * (x - 16) + (y - 16) * (y - 16);
+        if (white && distance > farthest) farthest = distance, tipX = x, tipY = y;
       }
   };
-  std::int32_t x, y;
-  brightest(0, x, y);
+  std::int32_t x = 16, y = 16;
+  pointerTip(0, x, y);
   EXPECT_LT(x, 16);
   EXPECT_GT(y, 16);
-  brightest(99, x, y);
+  pointerTip(99, x, y);
   EXPECT_GT(x, 16);
   EXPECT_GT(y, 16);
-  brightest(49, x, y);
+  pointerTip(49, x, y);
   EXPECT_LT(y, 12);
 }
 

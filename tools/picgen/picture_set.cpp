@@ -218,13 +218,16 @@ Picture button(const std::string& name, const std::string& label, const Colour& 
   return {name, true, 40, 24, {key(label, light, false), key(label, light, true)}};
 }
 
-// One knob position: a dark track from 7:30 to 4:30 with the value lit in
-// the meter's colour, a round cap, and a white pointer.  Frame 0 points to
-// the start of the track, frame `last` to its end.
+// One knob position: a dark well, a track from 7:30 to 4:30 with the value
+// lit in the meter's colour, a round cap, and a white pointer.  Frame 0
+// points to the start of the track, frame `last` to its end.
 Frame knob(std::int32_t frame, std::int32_t last) {
   Canvas c(32, 32);
   const double cx = 16, cy = 16, start = -0.75 * kPi, sweep = 1.5 * kPi;
   const double angle = start + sweep * frame / last;
+  // A dark well under the whole knob: seen between cap and track, and
+  // solid enough (alpha above one half) that the whole disc takes a click.
+  c.fill(circle(cx, cy, 14.6), solid(rgb(0x000000, 0.53)));
   c.fill(arc(cx, cy, 13.5, 2.6, start, start + sweep), solid(rgb(0x131518)));
   if (frame > 0) c.fill(arc(cx, cy, 13.5, 2.3, start, angle), solid(kValueArc));
   c.fill(circle(cx, cy + 0.8, 11.0), solid(rgb(0x000000, 0.55)));

@@ -6,6 +6,9 @@
 #include "graph/stages/ZR_effect_filter.h"
 #include "graph/stages/ZR_effect_pitch.h"
 #include "spectral/ZR_noisegate.h"
+#include "Wid/ZR_wid_butt.h"
+#include "Wid/ZR_wid_knob.h"
+#include "Wid/ZR_wid_pal.h"
 
 extern "C" const ZR_class __ZR[] = {
     {"ZR_Object", ZR_Object::paramTable},
@@ -31,5 +34,10 @@ extern "C" const ZR_class __ZR[] = {
     {"ZR_Effect_Nshift", ZR_Effect_Nshift::paramTable},
     {"ZR_Fourier_Transform", ZR_Fourier_Transform::paramTable},
     {"ZR_Fourier_Noisegate", ZR_Fourier_Noisegate::paramTable},
+    {"ZR_Wid", ZR_Wid::paramTable},
+    {"ZR_Wid_Pic", ZR_Wid_Pic::paramTable},
+    {"ZR_Wid_Butt", ZR_Wid_Butt::paramTable},
+    {"ZR_Wid_Knob", ZR_Wid_Knob::paramTable},
+    {"ZR_Wid_Pal", ZR_Wid_Pal::paramTable},
     {nullptr, nullptr},
 };

@@ -75,6 +75,12 @@ std::uint16_t ZR_Vid::blockNumber(std::int32_t frame, std::int32_t by, std::int3
   return readUint16(frameIndex + 2 * entry);
 }
 
+const ZR_Pix_A32* ZR_Vid::pixel(std::int32_t frame, std::int32_t x, std::int32_t y) const {
+  if (!blocks || frame < 0 || frame >= frameCount || x < 0 || y < 0 || x >= width || y >= height) return nullptr;
+  const ZR_Pix_A32* block = blocks + 16 * static_cast<std::size_t>(blockNumber(frame, y / 4, x / 4));
+  return block + 4 * (y % 4) + x % 4;
+}
+
 bool ZR_Vid::drawFrame(std::int32_t frame, ZR_Pic_Base<ZR_Pix_A32>& target, std::int32_t dx, std::int32_t dy,
                        const ZR_Rect& src) const {
   if (!blocks || frame < 0 || frame >= frameCount) return false;

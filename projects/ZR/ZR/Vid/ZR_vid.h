@@ -42,6 +42,14 @@ class ZR_Vid {
 
   // Block number of block column bx, block row by of frame `frame`.
   std::uint16_t blockNumber(std::int32_t frame, std::int32_t by, std::int32_t bx) const;
+  // Pixel (x, y) of frame `frame`, or null when nothing is mapped or the
+  // frame or the point lies outside the strip.
+  const ZR_Pix_A32* pixel(std::int32_t frame, std::int32_t x, std::int32_t y) const;
+  // `frame` limited to [0, frameCount - 1] (0 for an empty strip): the frame
+  // a widget shows and hit-tests whatever value it was given.
+  std::int32_t clampFrame(std::int32_t frame) const {
+    return frame < 0 || frameCount <= 0 ? 0 : frame >= frameCount ? frameCount - 1 : frame;
+  }
   // Block columns and rows of one frame.
   std::int32_t blockColumns() const { return (width - 1) / 4 + 1; }
   std::int32_t blockRows() const { return (height - 1) / 4 + 1; }

@@ -57,13 +57,17 @@ set(ZR_REQUIRED_EXPORTS
   spcpp
   spcpp_exec
   ZR_initall
-  # C++ entries carry the compiler's mangling.  These three take no
+  # C++ entries carry the compiler's mangling.  These take no
   # pointer-sized integer, so their names are the same in both DLLs (a
   # ZR_word or size_t parameter mangles as i/j in the 32-bit one and as x/y
   # in the 64-bit one).
   _ZN9ZR_ApptplC1Ev          # ZR_Apptpl::ZR_Apptpl()
   _ZN13ZR_Chain_ItemC1EPv    # ZR_Chain_Item::ZR_Chain_Item(void*)
   _ZN12ZR_Soundpipe7processEv  # ZR_Soundpipe::process()
+  _ZN6ZR_WinD1Ev             # ZR_Win::~ZR_Win()
+  _ZN15ZR_Wid_Pal_LineC1Ev   # ZR_Wid_Pal_Line::ZR_Wid_Pal_Line()
+  _ZN10ZR_Wid_Pal4m_lnEPS_8ZR_value  # ZR_Wid_Pal::m_ln(ZR_Wid_Pal*, ZR_value)
+  _ZN10ZR_Wid_Pal5levelEfb   # ZR_Wid_Pal::level(float, bool)
   ZR_error_func
   VSTPluginMain              # the plug-in entry under its five names
   main

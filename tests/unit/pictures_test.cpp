@@ -10,12 +10,12 @@
 #include "Pic/ZR_pic.h"
 #include "Vid/ZR_vid.h"
 #include "ZR_cfuncs.h"
+#include "picture_bytes.h"
 #include "report_capture.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-using Pic = ZR_Pic<ZR_Pix_A32>;
+using namespace picbytes;
 using namespace reporttest;
 
 // The report's six lines: the first four exactly, then a build date and time.
@@ -32,65 +32,25 @@ void expectReport(const std::string& text, const char* message, const char* file
   EXPECT_GT(lines[5].size(), 6u);
 }
 
-void put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-void put16(Bytes& b, std::uint16_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void putPix(Bytes& b, ZR_Pix_A32 p) { b.insert(b.end(), {p.blue, p.green, p.red, p.alpha}); }
-
-ZR_Pix_A32 pix(int r, int g, int b, int a) {
-  return {static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(r),
-          static_cast<std::uint8_t>(a)};
-}
-
-bool same(ZR_Pix_A32 a, ZR_Pix_A32 b) {
-  return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
-}
-
-std::string show(ZR_Pix_A32 p) {
-  return "(r " + std::to_string(p.red) + ", g " + std::to_string(p.green) + ", b " + std::to_string(p.blue) +
-         ", a " + std::to_string(p.alpha) + ")";
-}
-
 // An opaque source pixel whose channels are all at most the target's copies
 // exactly onto an opaque white target (the floor blend only loses on the way
 // up), so these sources give readable expected pixels.
 ZR_Pix_A32 sourcePixel(int x, int y) { return pix(10 * x + y, y, x, 255); }
 
 // A ZRIF resource of w x h pixels, pixel (x, y) = sourcePixel(x, y).
-Bytes zrif(std::int32_t w, std::int32_t h) {
-  Bytes b = {'Z', 'R', 'I', 'F'};
-  put32(b, static_cast<std::uint32_t>(w));
-  put32(b, static_cast<std::uint32_t>(h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) putPix(b, sourcePixel(x, y));
-  return b;
-}
-
-// A ZRVF header followed by `blocks` blocks, block k's pixel (x, y) being
-// pix(100 + 16 k + 4 y + x, k, 0, 255), and the given block numbers.
-Bytes zrvf(std::int32_t w, std::int32_t h, std::int32_t blocks, std::int32_t frames,
-           const std::vector<std::uint16_t>& numbers) {
-  Bytes b = {'Z', 'R', 'V', 'F'};
-  put32(b, static_cast<std::uint32_t>(w));
-  put32(b, static_cast<std::uint32_t>(h));
-  put32(b, static_cast<std::uint32_t>(blocks));
-  put32(b, static_cast<std::uint32_t>(frames));
-  for (int k = 0; k < blocks; ++k)
-    for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) putPix(b, pix(100 + 16 * k + 4 * y + x, k, 0, 255));
-  for (std::uint16_t n : numbers) put16(b, n);
-  return b;
-}
+Bytes zrif(std::int32_t w, std::int32_t h) { return zrifOf(w, h, sourcePixel); }
 
 ZR_Pix_A32 blockPixel(int k, int x, int y) { return pix(100 + 16 * k + 4 * y + x, k, 0, 255); }
 
-void fill(Pic& p, ZR_Pix_A32 v) {
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) p.row(y)[x] = v;
+// A ZRVF header followed by `blocks` blocks, block k's pixel (x, y) being
+// blockPixel(k, x, y), and the given block numbers.
+Bytes zrvf(std::int32_t w, std::int32_t h, std::int32_t blocks, std::int32_t frames,
+           const std::vector<std::uint16_t>& numbers) {
+  std::vector<std::vector<ZR_Pix_A32>> pixels(static_cast<std::size_t>(blocks));
+  for (int k = 0; k < blocks; ++k)
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) pixels[k].push_back(blockPixel(k, x, y));
+  return zrvfOf(w, h, frames, pixels, numbers);
 }
 
 const ZR_Pix_A32 kWhite = {255, 255, 255, 255};
@@ -366,6 +326,21 @@ TEST(FrameStrip, PartsOutsideTheFrameOrTargetAreSkipped) {
       ZR_Pix_A32 expected = x < 2 && y < 2 ? blockPixel(0, x, y) : kWhite;
       ASSERT_TRUE(same(target.row(y)[x], expected)) << x << "," << y;
     }
+}
+
+TEST(FrameStrip, PixelLookupStaysInsideTheStrip) {
+  Bytes r = zrvf(6, 6, 3, 2, {0, 1, 2, 0, 2, 2, 1, 0});
+  ZR_Vid v;
+  EXPECT_EQ(v.pixel(0, 0, 0), nullptr);  // nothing mapped
+  ASSERT_TRUE(v.map(r.data(), r.size()));
+  ASSERT_NE(v.pixel(1, 5, 1), nullptr);
+  EXPECT_TRUE(same(*v.pixel(1, 5, 1), blockPixel(2, 1, 1)));
+  EXPECT_TRUE(same(*v.pixel(0, 2, 5), blockPixel(2, 2, 1)));
+  for (auto p : {std::vector<int>{0, 6, 0}, {0, 0, 6}, {0, -1, 0}, {0, 0, -1}, {2, 0, 0}, {-1, 0, 0}})
+    EXPECT_EQ(v.pixel(p[0], p[1], p[2]), nullptr) << p[0] << " " << p[1] << " " << p[2];
+  EXPECT_EQ(v.clampFrame(-5), 0);
+  EXPECT_EQ(v.clampFrame(1), 1);
+  EXPECT_EQ(v.clampFrame(2147483647), 1);
 }
 
 TEST(FrameStrip, FrameOutsideTheStripDrawsNothing) {

@@ -31,8 +31,8 @@ struct ZR_Tile_Range {
 };
 
 // Factors of the hover and disabled looks.
-#define ZR_HOVER_FACTOR 1.5
-#define ZR_DISABLED_FACTOR 0.4
+constexpr double ZR_HOVER_FACTOR = 1.5;
+constexpr double ZR_DISABLED_FACTOR = 0.4;
 
 // The hover and disabled adjustment of one pixel: alpha times `factor` while
 // that stays within 255 (truncated, colours unchanged); beyond, every colour
@@ -58,7 +58,7 @@ inline void ZR_adjustPixel(ZR_Pix_A32& p, double factor) {
 // opaque white, onto which the floor blend copies an opaque pixel exactly.
 // Clearing makes an area compose to the same pixels whatever was composed
 // before it.
-#define ZR_WIN_CLEAR_WORD 0xFFFFFFFFu
+constexpr uint32_t ZR_WIN_CLEAR_WORD = 0xFFFFFFFFu;
 
 class ZR_EXPORT ZR_Win : public ZR_Object {
  public:

@@ -17,19 +17,13 @@
 #include "command_fixture.h"
 #include "core/ZR_command.h"
 #include "picture_bytes.h"
+#include "recording_window.h"
 #include "report_capture.h"
 
 namespace {
 
 using namespace picbytes;
 using namespace reporttest;
-
-class RecordingWin : public ZR_Win {
- public:
-  RecordingWin(int32_t w, int32_t h) : ZR_Win(w, h) {}
-  void invalidate(const ZR_Rect& area) override { repaints.push_back(area); }
-  std::vector<ZR_Rect> repaints;
-};
 
 void countCall(void* counter) { ++*static_cast<int*>(counter); }
 void* callback() { return reinterpret_cast<void*>(&countCall); }

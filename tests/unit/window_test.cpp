@@ -12,18 +12,11 @@
 #include "Wid/ZR_wid_pic.h"
 #include "Win/ZR_win.h"
 #include "picture_bytes.h"
+#include "recording_window.h"
 
 namespace {
 
 using namespace picbytes;
-
-// A window that records what it is asked to repaint.
-class RecordingWin : public ZR_Win {
- public:
-  RecordingWin(int32_t w, int32_t h) : ZR_Win(w, h) {}
-  void invalidate(const ZR_Rect& area) override { repaints.push_back(area); }
-  std::vector<ZR_Rect> repaints;
-};
 
 bool operator==(const ZR_Rect& a, const ZR_Rect& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

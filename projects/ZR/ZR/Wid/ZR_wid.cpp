@@ -42,25 +42,18 @@ ZR_Rect ZR_Wid::rect() const {
   return {left, top, saturate(static_cast<int64_t>(left) + width), saturate(static_cast<int64_t>(top) + height)};
 }
 
-ZR_value ZR_Wid::m_l(ZR_Wid* self, ZR_value v) {
-  if (v.given()) self->left = v.asIntTruncated();
-  return ZR_value::ofInt(self->left);
+namespace {
+// "l", "t", "w", "h": floats truncated toward zero, other types as integers.
+ZR_value geometryParam(ZR_Wid* self, int32_t ZR_Wid::*field, const ZR_value& v) {
+  if (v.given()) self->*field = v.asIntTruncated();
+  return ZR_value::ofInt(self->*field);
 }
+}  // namespace
 
-ZR_value ZR_Wid::m_t(ZR_Wid* self, ZR_value v) {
-  if (v.given()) self->top = v.asIntTruncated();
-  return ZR_value::ofInt(self->top);
-}
-
-ZR_value ZR_Wid::m_w(ZR_Wid* self, ZR_value v) {
-  if (v.given()) self->width = v.asIntTruncated();
-  return ZR_value::ofInt(self->width);
-}
-
-ZR_value ZR_Wid::m_h(ZR_Wid* self, ZR_value v) {
-  if (v.given()) self->height = v.asIntTruncated();
-  return ZR_value::ofInt(self->height);
-}
+ZR_value ZR_Wid::m_l(ZR_Wid* self, ZR_value v) { return geometryParam(self, &ZR_Wid::left, v); }
+ZR_value ZR_Wid::m_t(ZR_Wid* self, ZR_value v) { return geometryParam(self, &ZR_Wid::top, v); }
+ZR_value ZR_Wid::m_w(ZR_Wid* self, ZR_value v) { return geometryParam(self, &ZR_Wid::width, v); }
+ZR_value ZR_Wid::m_h(ZR_Wid* self, ZR_value v) { return geometryParam(self, &ZR_Wid::height, v); }
 
 ZR_value ZR_Wid::m_win(ZR_Wid* self, ZR_value v) {
   if (v.given()) {

@@ -11,6 +11,16 @@ bool ZR_stripHit(const ZR_Vid& strip, int32_t frame, int32_t x, int32_t y) {
   return p && p->alpha >= 128;
 }
 
+ZR_value ZR_mapStrip(ZR_Vid& strip, char*& res, const ZR_value& v) {
+  if (const char* name = ZR_keepName(res, v)) strip.map(name);
+  return ZR_value::ofText(res);
+}
+
+ZR_value ZR_keepData(void*& slot, const ZR_value& v) {
+  if (v.given()) slot = v.asPointer<void>();
+  return ZR_value::ofObject(slot);
+}
+
 ZR_value ZR_keepCallback(ZR_callback& slot, const ZR_value& v) {
   if (v.given() && ZR_callersPointer(v)) slot = reinterpret_cast<ZR_callback>(v.data);
   return ZR_value(reinterpret_cast<ZR_word>(slot), ZR_TYPE_OBJECT);
@@ -52,18 +62,11 @@ void ZR_Wid_Butt::mouseDown(int32_t, int32_t) {
   }
 }
 
-ZR_value ZR_Wid_Butt::m_res(ZR_Wid_Butt* self, ZR_value v) {
-  if (const char* name = ZR_keepName(self->res, v)) self->strip.map(name);
-  return ZR_value::ofText(self->res);
-}
+ZR_value ZR_Wid_Butt::m_res(ZR_Wid_Butt* self, ZR_value v) { return ZR_mapStrip(self->strip, self->res, v); }
 
 ZR_value ZR_Wid_Butt::m_com(ZR_Wid_Butt* self, ZR_value v) { return ZR_keepCallback(self->com, v); }
 ZR_value ZR_Wid_Butt::m_var(ZR_Wid_Butt* self, ZR_value v) { return ZR_keepPointer(self->var, v); }
-ZR_value ZR_Wid_Butt::m_dat(ZR_Wid_Butt* self, ZR_value v) {
-  // Only handed back to com and the record, never followed by the button.
-  if (v.given()) self->dat = v.asPointer<void>();
-  return ZR_value::ofObject(self->dat);
-}
+ZR_value ZR_Wid_Butt::m_dat(ZR_Wid_Butt* self, ZR_value v) { return ZR_keepData(self->dat, v); }
 
 ZR_value ZR_Wid_Butt::m_val(ZR_Wid_Butt* self, ZR_value v) {
   if (v.type == ZR_TYPE_FLOAT)

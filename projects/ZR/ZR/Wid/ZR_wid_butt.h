@@ -55,3 +55,8 @@ ZR_value ZR_keepPointer(T*& slot, const ZR_value& v) {
   return ZR_value::ofObject(slot);
 }
 ZR_value ZR_keepCallback(ZR_callback& slot, const ZR_value& v);
+// "dat": user data, only handed back to com and the record, never followed.
+ZR_value ZR_keepData(void*& slot, const ZR_value& v);
+// "res" of a strip: remembers the name and maps the ZRVF resource of that
+// name (a missing or bad one is reported and keeps the strip as it was).
+ZR_value ZR_mapStrip(ZR_Vid& strip, char*& res, const ZR_value& v);

@@ -87,41 +87,31 @@ void ZR_Wid_Knob::mouseMove(int32_t x, int32_t y) {
   }
 }
 
-ZR_value ZR_Wid_Knob::m_res(ZR_Wid_Knob* self, ZR_value v) {
-  if (const char* name = ZR_keepName(self->res, v)) self->strip.map(name);
-  return ZR_value::ofText(self->res);
-}
+ZR_value ZR_Wid_Knob::m_res(ZR_Wid_Knob* self, ZR_value v) { return ZR_mapStrip(self->strip, self->res, v); }
 
 ZR_value ZR_Wid_Knob::m_com(ZR_Wid_Knob* self, ZR_value v) { return ZR_keepCallback(self->com, v); }
 ZR_value ZR_Wid_Knob::m_var(ZR_Wid_Knob* self, ZR_value v) { return ZR_keepPointer(self->var, v); }
-ZR_value ZR_Wid_Knob::m_dat(ZR_Wid_Knob* self, ZR_value v) {
-  // Only handed back to com and the record, never followed by the knob.
-  if (v.given()) self->dat = v.asPointer<void>();
-  return ZR_value::ofObject(self->dat);
-}
+ZR_value ZR_Wid_Knob::m_dat(ZR_Wid_Knob* self, ZR_value v) { return ZR_keepData(self->dat, v); }
 
 ZR_value ZR_Wid_Knob::m_val(ZR_Wid_Knob* self, ZR_value v) {
   if (v.given()) self->setValue(v.asNumber());
   return ZR_value::ofFloat(self->valueOf(self->frame));
 }
 
-ZR_value ZR_Wid_Knob::m_mn(ZR_Wid_Knob* self, ZR_value v) {
+namespace {
+// "mn", "mx": a new bound, keeping the value shown where the range allows.
+ZR_value boundParam(ZR_Wid_Knob* self, float ZR_Wid_Knob::*bound, const ZR_value& v) {
   if (v.given()) {
     const float value = self->valueOf(self->frame);
-    self->mn = v.asNumber();
+    self->*bound = v.asNumber();
     self->setValue(value);
   }
-  return ZR_value::ofFloat(self->mn);
+  return ZR_value::ofFloat(self->*bound);
 }
+}  // namespace
 
-ZR_value ZR_Wid_Knob::m_mx(ZR_Wid_Knob* self, ZR_value v) {
-  if (v.given()) {
-    const float value = self->valueOf(self->frame);
-    self->mx = v.asNumber();
-    self->setValue(value);
-  }
-  return ZR_value::ofFloat(self->mx);
-}
+ZR_value ZR_Wid_Knob::m_mn(ZR_Wid_Knob* self, ZR_value v) { return boundParam(self, &ZR_Wid_Knob::mn, v); }
+ZR_value ZR_Wid_Knob::m_mx(ZR_Wid_Knob* self, ZR_value v) { return boundParam(self, &ZR_Wid_Knob::mx, v); }
 
 ZR_Object* ZR_Wid_Knob::construct() { return new ZR_Wid_Knob; }
 

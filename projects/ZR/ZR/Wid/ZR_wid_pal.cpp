@@ -143,19 +143,18 @@ ZR_value ZR_Wid_Pal::m_res(ZR_Wid_Pal* self, ZR_value v) {
   return ZR_value::ofText(self->res);
 }
 
-ZR_value ZR_Wid_Pal::m_mn(ZR_Wid_Pal* self, ZR_value v) {
+namespace {
+// "mn", "mx": floats truncated toward zero, other types as integers.
+ZR_value segmentParam(ZR_Wid_Pal* self, int32_t ZR_Wid_Pal_Line::*field, const ZR_value& v) {
   ZR_Wid_Pal_Line* l = self->line;
   if (!l) return ZR_EMPTY;
-  if (v.given()) l->mn = v.asIntTruncated();
-  return ZR_value::ofInt(l->mn);
+  if (v.given()) l->*field = v.asIntTruncated();
+  return ZR_value::ofInt(l->*field);
 }
+}  // namespace
 
-ZR_value ZR_Wid_Pal::m_mx(ZR_Wid_Pal* self, ZR_value v) {
-  ZR_Wid_Pal_Line* l = self->line;
-  if (!l) return ZR_EMPTY;
-  if (v.given()) l->mx = v.asIntTruncated();
-  return ZR_value::ofInt(l->mx);
-}
+ZR_value ZR_Wid_Pal::m_mn(ZR_Wid_Pal* self, ZR_value v) { return segmentParam(self, &ZR_Wid_Pal_Line::mn, v); }
+ZR_value ZR_Wid_Pal::m_mx(ZR_Wid_Pal* self, ZR_value v) { return segmentParam(self, &ZR_Wid_Pal_Line::mx, v); }
 
 ZR_value ZR_Wid_Pal::m_rl(ZR_Wid_Pal* self, ZR_value v) {
   ZR_Wid_Pal_Line* l = self->line;

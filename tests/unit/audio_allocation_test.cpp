@@ -15,7 +15,9 @@
 #include <new>
 #include <vector>
 
+#include "Wid/ZR_wid_pal.h"
 #include "ZR_main_vst.h"
+#include "picture_bytes.h"
 #include "plugin_host.h"
 
 namespace {
@@ -107,6 +109,45 @@ TEST(AudioPathAllocations, FreshInstanceProcessesWithoutAllocating) {
     EXPECT_EQ(allocationsOnThisThread - before, 0);
     EXPECT_TRUE(finite);
   }
+}
+
+// The meter's feed: the first level on a line (which computes its boxes and
+// clears the bar), then rising, falling and repeated levels with the per-line
+// repaint suppressed and one repaint at the end, as the application feeds it.
+TEST(AudioPathAllocations, MeterLevelsWithoutAllocating) {
+  using namespace picbytes;
+  // Eight bars of 44 one-row segments: blue = bar, red = segment.
+  Bytes index = zrifOf(41, 89, [](int x, int y) {
+    const bool meter = x >= 1 && (x - 1) % 5 < 4 && y >= 1 && y <= 87 && (87 - y) % 2 == 0;
+    return meter ? pix((87 - y) / 2, 0, (x - 1) / 5, 255) : pix(0, 0, 0, 0);
+  });
+  ZR_Win window(180, 183);
+  ZR_Wid_Pal meter;
+  ASSERT_TRUE(meter.source.map(index.data(), index.size()));
+  meter.showSource();
+  meter.width = 41;
+  meter.height = 89;
+  ZR_Win::attach(&window, &meter);
+  ZR_Wid_Pal_Line lines[8];
+  for (int i = 0; i < 8; ++i) {
+    ZR_Wid_Pal::m_ln(&meter, ZR_value::ofObject(&lines[i]));
+    ZR_Wid_Pal::m_cg(&meter, ZR_value::ofInt(i));
+    ZR_Wid_Pal::m_ch(&meter, ZR_value::ofText("r"));
+    ZR_Wid_Pal::m_mx(&meter, ZR_value::ofInt(43));
+    ZR_Wid_Pal::m_fg(&meter, ZR_value::ofInt(static_cast<int32_t>(0xFFC58FADu)));
+  }
+  const long before = allocationsOnThisThread;
+  for (float v : {0.7f, 0.2f, 0.2f, 1.0f, 0.0f, 0.51f}) {
+    for (int i = 0; i < 8; ++i) {
+      ZR_Wid_Pal::m_ln(&meter, ZR_value::ofObject(&lines[i]));
+      ZR_Wid_Pal::m_rl(&meter, ZR_value::ofFloat(0.5f));
+      meter.level(0.0f, true);
+      meter.level(v, true);
+    }
+    meter.refresh();
+  }
+  EXPECT_EQ(allocationsOnThisThread - before, 0);
+  EXPECT_EQ(wordOf(meter.picture.row(87)[1]), 0xFFC58FADu);  // bar 0, segment 0, lit
 }
 
 }  // namespace

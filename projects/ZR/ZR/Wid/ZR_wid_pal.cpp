@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/ZR_command.h"
-
 namespace {
 
 uint32_t wordOf(const ZR_Pix_A32& p) {
@@ -96,7 +94,7 @@ void ZR_Wid_Pal::paintSegment(const ZR_Wid_Pal_Line& l, int32_t s, uint32_t colo
 
 void ZR_Wid_Pal::level(float v, bool noRedraw) {
   ZR_Wid_Pal_Line* l = line;
-  if (!l) return;
+  if (!l || l->ch < 0 || l->ch > 2) return;  // "ch" only ever selects bytes 0..2
   if (!l->scanned) {
     scan(*l);
     l->scanned = true;

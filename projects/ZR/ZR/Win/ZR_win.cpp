@@ -81,11 +81,11 @@ ZR_Tile_Range ZR_Win::tilesOf(const ZR_Rect& area) const {
 bool ZR_Win::attach(ZR_Win* window, ZR_Wid* widget) {
   if (!widget) return true;
   if (widget->window) detach(widget);
-  if (window) window->register_(widget);
+  if (window) window->enlist(widget);
   return true;
 }
 
-void ZR_Win::register_(ZR_Wid* widget) {
+void ZR_Win::enlist(ZR_Wid* widget) {
   widgets.insert(&widget->link);
   const ZR_Tile_Range t = tilesOf(widget->rect());
   if (!t.empty()) {

@@ -140,8 +140,12 @@ class ZR_EXPORT ZR_Win : public ZR_Object {
   ZR_Pic<ZR_Pix_A32> scratchTile;  // where hovered and disabled widgets are drawn first
 
  private:
+  // Takes the widget out of its window's lists, hover and capture.
   static void detach(ZR_Wid* widget);
-  void register_(ZR_Wid* widget);
+  // Appends the widget to the widget list and the tiles of its rectangle.
+  void enlist(ZR_Wid* widget);
+  // Draws the widget into the cleared scratch tile, adjusts its pixels for
+  // the hover or disabled look and composites them into the back tile.
   void composeAdjusted(ZR_Wid* w, int32_t dx, int32_t dy, const ZR_Rect& src);
   void setHovered(ZR_Wid* w);
 };

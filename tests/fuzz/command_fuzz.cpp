@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "Wid/ZR_wid_pal.h"
 #include "core/ZR_command.h"
 
 namespace {
@@ -181,7 +182,31 @@ const ZR_param* classTable(const std::string& name) {
 
 // Queries whose handler gives no result, so a careful caller passes no
 // result pointer for them.
-bool queryHasNoResult(const std::string& name) { return name == "delete" || name == "gc" || name == "nest"; }
+bool queryHasNoResult(const std::string& name) {
+  return name == "delete" || name == "gc" || name == "nest" || name == "level";
+}
+
+// The meter's line parameters give no result while no line is selected.
+bool isMeterLineParam(const std::string& name) {
+  return name == "mn" || name == "rl" || name == "mx" || name == "bg" || name == "fg" || name == "rg" ||
+         name == "cg" || name == "ch";
+}
+
+// What a careful caller hands the parameters that keep a pointer to follow
+// or call: its own callback ("com"), value records ("var") and meter line
+// records ("ln"), never a text or a framework object.
+void fuzzCallback(void*) {}
+ZR_value g_records[2];
+ZR_Wid_Pal_Line g_lines[2];
+
+void* callersOwn(const std::string& param, uint8_t choice) {
+  if (choice % 3 == 0) return nullptr;
+  if (param == "com") return reinterpret_cast<void*>(&fuzzCallback);
+  if (param == "var") return &g_records[choice % 2];
+  return &g_lines[choice % 2];
+}
+
+bool keepsACallersPointer(const std::string& param) { return param == "com" || param == "var" || param == "ln"; }
 
 // ---------------------------------------------------------------- tokens
 
@@ -390,6 +415,8 @@ class Planner {
       i = 1;
     }
     const Token* name = nullptr;  // null: the empty name of a construction step
+    descriptorKnown_ = i == 1;
+    meterTable_ = descriptorKnown_ && classTable(tokens_[0].text) == ZR_Wid_Pal::paramTable;
     for (;;) {
       if (args_.full()) return;
       const Token* value = nullptr;
@@ -419,14 +446,30 @@ class Planner {
     return !t.text.empty() && t.text[0] == '-' && lexed(t.text).type == ZR_TYPE_TEXT;
   }
 
-  // Reads the value's arguments; returns its type.
-  int32_t readValue(const Token* value, bool addressing) {
+  // Whether the meter has a line after "-ln" with `value`: an object from
+  // the caller selects it (or none); a number written in the line is taken
+  // only when it is 0, and other values change nothing.
+  bool selectsALine(const Token& value, bool before) const {
+    if (value.kind == VAR_OBJECT) return args_.slots[args_.used - 1] != 0;
+    if (value.kind != LITERAL) return before;
+    ZR_value v = lexed(value.text);
+    return v.type == ZR_TYPE_OBJECT && v.data == 0 ? false : before;
+  }
+
+  // Reads the value's arguments for parameter `param`; returns its type.
+  int32_t readValue(const Token* value, bool addressing, const std::string& param) {
     if (!value) return ZR_TYPE_NONE;
     switch (value->kind) {
       case VAR_INT: args_.word(static_cast<uint32_t>(value->integer)); return ZR_TYPE_INT;
       case VAR_FLOAT: args_.real(value->real); return ZR_TYPE_FLOAT;
       case VAR_TEXT: args_.word(reinterpret_cast<uintptr_t>(kTexts[value->choice % kTextCount])); return ZR_TYPE_TEXT;
-      case VAR_OBJECT: args_.word(reinterpret_cast<uintptr_t>(chooseObject(value->choice, addressing))); return ZR_TYPE_OBJECT;
+      case VAR_OBJECT:
+        if (keepsACallersPointer(param)) {
+          args_.word(reinterpret_cast<uintptr_t>(callersOwn(param, value->choice)));
+          return ZR_TYPE_OBJECT;
+        }
+        args_.word(reinterpret_cast<uintptr_t>(chooseObject(value->choice, addressing)));
+        return ZR_TYPE_OBJECT;
       case HOLE: return ZR_TYPE_PLACEHOLDER;
       default: return lexed(value->text).type;
     }
@@ -437,24 +480,33 @@ class Planner {
     if (!name) {
       bool addressing = value && (value->kind == VAR_OBJECT || value->kind == VAR_INT || value->kind == VAR_FLOAT ||
                                   (value->kind == LITERAL && isNumber(lexed(value->text).type)));
-      int32_t type = readValue(value, addressing);
+      int32_t type = readValue(value, addressing, "");
       if (addressing) {
         if (value->kind != VAR_OBJECT) return false;  // no live object has a number written in the line
         current_ = reinterpret_cast<ZR_Object*>(args_.slots[args_.used - 1]);
         deleted_ = false;
+        // Without a class named, the first object's class answers from now on.
+        if (!descriptorKnown_) {
+          meterTable_ = current_ && current_->descriptor == ZR_Wid_Pal::paramTable;
+          descriptorKnown_ = true;
+        }
+        ZR_Wid_Pal* meter = meterTable_ ? dynamic_cast<ZR_Wid_Pal*>(current_) : nullptr;
+        meterLine_ = meter && meter->line;
         return true;
       }
       if (store_ && type != ZR_TYPE_PLACEHOLDER) args_.result(true);
       current_ = kNewObject;
       deleted_ = false;
+      meterLine_ = false;
       return true;
     }
     if (name->text.empty() || deleted_) return false;
     std::string param = name->text.substr(1);
-    int32_t type = readValue(value, false);
+    int32_t type = readValue(value, false, param);
     bool given = type >= ZR_TYPE_INT && type <= ZR_TYPE_OBJECT;
-    if (!given && store_ && current_ && type != ZR_TYPE_PLACEHOLDER && !queryHasNoResult(param))
-      args_.result(false);
+    if (given && meterTable_ && param == "ln") meterLine_ = selectsALine(*value, meterLine_);
+    bool noResult = queryHasNoResult(param) || (meterTable_ && !meterLine_ && isMeterLineParam(param));
+    if (!given && store_ && current_ && type != ZR_TYPE_PLACEHOLDER && !noResult) args_.result(false);
     if (param == "delete" && current_) {
       deleted_ = true;
       if (current_ != kNewObject) gone_.insert(current_);
@@ -485,6 +537,9 @@ class Planner {
   ZR_Object* current_ = nullptr;
   bool deleted_ = false;
   std::set<ZR_Object*> gone_;
+  bool descriptorKnown_ = false;  // a class named, or an object addressed
+  bool meterTable_ = false;       // the meter's parameters answer
+  bool meterLine_ = false;        // the meter addressed has a line selected
 };
 
 ZR_Object* const Planner::kNewObject = reinterpret_cast<ZR_Object*>(uintptr_t{1});

@@ -309,6 +309,16 @@ TEST_F(ButtonScene, PointersWrittenInTheLineAreNotKept) {
   EXPECT_EQ(var, 0);
   ASSERT_EQ(cmd("ZR_Wid_Butt %o -com 0 -com", butt, &com), ZR_OK);  // 0 clears
   EXPECT_EQ(com, 0);
+  // Neither a framework object nor a number or text from the caller is a
+  // callback or a value record.
+  ZR_Object* buffer = nullptr;
+  ASSERT_EQ(cmd("ZR_Buffer", &buffer), ZR_OK);
+  ASSERT_EQ(cmd("ZR_Wid_Butt %o -com %o -var %o -com -var", butt, buffer, buffer, &com, &var), ZR_OK);
+  EXPECT_EQ(com, 0);
+  EXPECT_EQ(var, 0);
+  ASSERT_EQ(cmd("ZR_Wid_Butt %o -com %i -var %s -com -var", butt, 1234, "text", &com, &var), ZR_OK);
+  EXPECT_EQ(com, 0);
+  EXPECT_EQ(var, 0);
 }
 
 // ----------------------------------------------------------------- knob
@@ -574,8 +584,11 @@ TEST_F(MeterScene, LineParametersWithoutALineChangeNothing) {
   }
   fresh->level(0.5f, false);
   EXPECT_EQ(fresh->line, nullptr);
-  // A record address written in the line is not taken.
+  // A record address written in the line, a framework object or a text is
+  // not taken.
   ASSERT_EQ(cmd("ZR_Wid_Pal %o -ln 0x1000 -level 1", fresh), ZR_OK);
+  EXPECT_EQ(fresh->line, nullptr);
+  ASSERT_EQ(cmd("ZR_Wid_Pal %o -ln %o -level 1 -ln %s -level 1", fresh, meter, "text"), ZR_OK);
   EXPECT_EQ(fresh->line, nullptr);
 }
 

@@ -115,4 +115,7 @@ const char* ZR_keepName(char*& slot, const ZR_value& v) {
   return slot;
 }
 
-bool ZR_callersPointer(const ZR_value& v) { return !v.data || ZR_valueFromCaller(); }
+bool ZR_callersPointer(const ZR_value& v) {
+  if (!v.data) return true;
+  return v.type == ZR_TYPE_OBJECT && ZR_valueFromCaller() && !ZR_Object::isLive(v.asPointer<void>());
+}

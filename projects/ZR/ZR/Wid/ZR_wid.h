@@ -76,7 +76,9 @@ const char* ZR_keepName(char*& slot, const ZR_value& v);
 
 // Whether a pointer value may be kept and later followed or called: null
 // always may (it clears); another pointer only when the command's caller
-// passed it ("%o"), not when it was written in the line as a number.
+// passed it as an object ("%o"), not when it was written in the line as a
+// number, and never when it is a framework object (a callback, a value
+// record or a meter line is none).
 bool ZR_callersPointer(const ZR_value& v);
 
 // A plain callback with its user data, run by buttons and knobs.

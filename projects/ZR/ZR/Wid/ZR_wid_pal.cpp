@@ -188,7 +188,7 @@ ZR_value ZR_Wid_Pal::m_ch(ZR_Wid_Pal* self, ZR_value v) {
 }
 
 ZR_value ZR_Wid_Pal::m_ln(ZR_Wid_Pal* self, ZR_value v) {
-  if (v.given()) self->line = v.asPointer<ZR_Wid_Pal_Line>();
+  if (v.type == ZR_TYPE_OBJECT) self->line = v.asPointer<ZR_Wid_Pal_Line>();
   return ZR_value::ofObject(self->line);
 }
 

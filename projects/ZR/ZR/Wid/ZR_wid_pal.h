@@ -64,7 +64,8 @@ class ZR_EXPORT ZR_Wid_Pal : public ZR_Wid_Pic {
   static ZR_value m_rg(ZR_Wid_Pal* self, ZR_value v);
   static ZR_value m_cg(ZR_Wid_Pal* self, ZR_value v);
   static ZR_value m_ch(ZR_Wid_Pal* self, ZR_value v);
-  // Selects the line record the value points to (null: none).
+  // Selects the line record an object value points to (null: none); other
+  // values change nothing.
   static ZR_value m_ln(ZR_Wid_Pal* self, ZR_value v);
   static ZR_value m_level(ZR_Wid_Pal* self, ZR_value v);
   static ZR_Object* construct();

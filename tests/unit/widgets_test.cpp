@@ -741,6 +741,62 @@ TEST_F(MeterScene, AttachedMeterRepaintsAndComposesItsBars) {
   EXPECT_EQ(wordOf(out.row(67 + 1)[47]), kBg);
 }
 
+// The editor's own pictures, loaded by name with the application's commands.
+TEST_F(Widgets, EditorPicturesLoadByName) {
+  CaptureReports capture;
+  ZR_Wid_Pic *caption = nullptr, *corner = nullptr;
+  ASSERT_EQ(cmd("ZR_Wid_Pic -l %i -t %i -res t_noise", &caption, 88, 36), ZR_OK);
+  EXPECT_EQ(caption->width, 45);  // sizes still 0 take the picture's
+  EXPECT_EQ(caption->height, 24);
+  ASSERT_EQ(cmd("ZR_Wid_Pic -w 160 -h 10 -l 10 -t 0 -res amt", &corner), ZR_OK);
+  EXPECT_EQ(corner->width, 160);  // sizes given stay
+  EXPECT_EQ(corner->picture.width, 10);
+  ZR_Wid_Butt* butt = nullptr;
+  ASSERT_EQ(cmd("ZR_Wid_Butt -w 40 -h 24 -l %i -t %i -res peek -val 0", &butt, 94, 67), ZR_OK);
+  EXPECT_EQ(butt->strip.frameCount, 2);
+  EXPECT_EQ(butt->strip.width, 40);
+  ZR_Wid_Knob* knob = nullptr;
+  ASSERT_EQ(cmd("ZR_Wid_Knob -w 32 -h 32 -l %i -t %i -res knob -mn 0. -mx 1. -val 0.5", &knob, 98, 125), ZR_OK);
+  EXPECT_EQ(knob->strip.frameCount, 100);
+  EXPECT_EQ(knob->frame, 49);
+  ZR_Wid_Pal* meter = nullptr;
+  ASSERT_EQ(cmd("ZR_Wid_Pal -w 41 -h 89 -l %i -t %i -res i41x89", &meter, 46, 67), ZR_OK);
+  ASSERT_EQ(meter->picture.width, 41);
+  ASSERT_EQ(meter->picture.height, 89);
+  EXPECT_NE(meter->picture.data, meter->source.data);  // a copy, which level() paints
+  for (int y = 0; y < 89; ++y)
+    for (int x = 0; x < 41; ++x) ASSERT_TRUE(same(meter->picture.row(y)[x], meter->source.row(y)[x]));
+  EXPECT_TRUE(reports.empty());
+
+  // Line 3 of the editor's meter: the first level 0.7 paints all 176 pixels
+  // of bar 3 (columns 16 to 19), lights segments 0..29 and blends 30.
+  ZR_Wid_Pal_Line line;
+  ASSERT_EQ(cmd("ZR_Wid_Pal %o -ln %o -cg %i -ch r -bg 0xFF000000 -mn 0 -mx 43 -fg 0xFFC58FAD -rl .999 "
+                "-rg 0xFFC0E0FF",
+                meter, &line, 3),
+            ZR_OK);
+  meter->level(0.7f, true);
+  int lit = 0, blended = 0, dark = 0, other = 0;
+  for (int y = 0; y < 89; ++y)
+    for (int x = 0; x < 41; ++x) {
+      const ZR_Pix_A32 index = meter->source.row(y)[x];
+      const uint32_t shown = wordOf(meter->picture.row(y)[x]);
+      if (index.alpha == 0 || index.blue != 3) {
+        EXPECT_EQ(shown, wordOf(index)) << x << "," << y;
+        continue;
+      }
+      EXPECT_GE(x, 16);
+      EXPECT_LE(x, 19);
+      const uint32_t want = index.red < 30 ? kFg : index.red == 30 ? 0xFF9D728Au : kBg;
+      EXPECT_EQ(shown, want) << "segment " << int(index.red);
+      (shown == kFg ? lit : shown == kBg ? dark : shown == 0xFF9D728Au ? blended : other)++;
+    }
+  EXPECT_EQ(lit, 30 * 4);
+  EXPECT_EQ(blended, 4);
+  EXPECT_EQ(dark, 13 * 4);
+  EXPECT_EQ(other, 0);
+}
+
 TEST(MeterBlend, EqualBytesStayEqualAndEndsAreExact) {
   // In double the two products of a byte b are exact and add up to b; in
   // float, sums such as 0.2 x 255 + 0.8 x 255 can fall just below 255.

@@ -1,4 +1,4 @@
-// The PNG writer: its checksums against published values, and its files
+// The PNG writer and reader: the checksums against published values, and its files
 // read back chunk by chunk and block by block as the PNG and zlib formats
 // define them.
 #include <gtest/gtest.h>
@@ -123,6 +123,87 @@ TEST(Png, FilesReadBackToTheirPixels) {
   }
 }
 
+// The reader gives back what the writer was given, in either byte order.
+TEST(Png, ReadsBackItsOwnFiles) {
+  for (const ZR_PngOrder order : {ZR_PngOrder::rgba, ZR_PngOrder::bgra}) {
+    for (const std::int32_t width : {1, 5, 181}) {
+      const std::int32_t height = 183;
+      Bytes pixels(static_cast<std::size_t>(width) * height * 4);
+      for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 13 + i / 7);
+      Bytes read;
+      std::int32_t w = -1, h = -1;
+      ASSERT_TRUE(ZR_decodePng(ZR_encodePng(pixels.data(), width, height, order), read, w, h, order));
+      EXPECT_EQ(w, width);
+      EXPECT_EQ(h, height);
+      EXPECT_EQ(read, pixels);
+      // Read in the other order, red and blue trade places.
+      const ZR_PngOrder other = order == ZR_PngOrder::rgba ? ZR_PngOrder::bgra : ZR_PngOrder::rgba;
+      ASSERT_TRUE(ZR_decodePng(ZR_encodePng(pixels.data(), width, height, order), read, w, h, other));
+      EXPECT_EQ(read[0], pixels[2]);
+      EXPECT_EQ(read[2], pixels[0]);
+    }
+  }
+}
+
+// Rewrites the CRC of the chunk whose data starts at `data` (length `n`).
+void fixCrc(Bytes& png, std::size_t data, std::size_t n) {
+  const std::uint32_t crc = ZR_crc32(&png[data - 4], n + 4);
+  for (int i = 0; i < 4; ++i) png[data + n + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+}
+
+// Damaged files and files of another kind are refused, outputs left empty.
+TEST(Png, RefusesDamagedAndForeignFiles) {
+  const unsigned char pixels[3 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+  const Bytes good = ZR_encodePng(pixels, 3, 2, ZR_PngOrder::rgba);
+  // IHDR's data at 16 (13 bytes); IDAT's data at 41: the zlib header (2
+  // bytes), the block header (5), row 0's filter byte, its pixels; then the
+  // Adler-32, IDAT's CRC and the 12 bytes of IEND.
+  const std::size_t idat = 41, idatSize = good.size() - idat - 4 - 12;
+  struct Damage {
+    const char* what;
+    Bytes png;
+  };
+  std::vector<Damage> cases;
+  cases.push_back({"empty", {}});
+  cases.push_back({"signature", good});
+  cases.back().png[1] = 'Q';
+  cases.push_back({"truncated", Bytes(good.begin(), good.end() - 5)});
+  cases.push_back({"a pixel byte without its CRC", good});
+  cases.back().png[idat + 8] ^= 1;
+  cases.push_back({"colour type 2", good});
+  cases.back().png[16 + 9] = 2;
+  fixCrc(cases.back().png, 16, 13);
+  cases.push_back({"a width beyond the rows", good});
+  cases.back().png[16 + 3] = 4;
+  fixCrc(cases.back().png, 16, 13);
+  cases.push_back({"a compressed block", good});
+  cases.back().png[idat + 2] = 0x03;  // final block, fixed Huffman codes
+  fixCrc(cases.back().png, idat, idatSize);
+  cases.push_back({"a filtered row", good});
+  Bytes& filtered = cases.back().png;
+  filtered[idat + 7] = 1;  // row 0 with the "sub" filter, the checksums made good
+  const std::size_t rows = idatSize - 7 - 4;
+  const std::uint32_t adler = ZR_adler32(&filtered[idat + 7], rows);
+  for (int i = 0; i < 4; ++i) filtered[idat + 7 + rows + i] = static_cast<unsigned char>(adler >> (24 - 8 * i));
+  fixCrc(filtered, idat, idatSize);
+  cases.push_back({"the Adler-32", good});
+  cases.back().png[idat + idatSize - 1] ^= 0x80;
+  fixCrc(cases.back().png, idat, idatSize);
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes read = {9};
+    std::int32_t w = 7, h = 7;
+    EXPECT_FALSE(ZR_decodePng(c.png, read, w, h, ZR_PngOrder::rgba));
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+  }
+  Bytes read;
+  std::int32_t w = 0, h = 0;
+  EXPECT_TRUE(ZR_decodePng(good, read, w, h, ZR_PngOrder::rgba));
+  EXPECT_FALSE(ZR_readPng("no/such/file.png", read, w, h, ZR_PngOrder::rgba));
+}
+
 TEST(Png, NothingForAnEmptyOrMissingPicture) {
   const unsigned char pixel[4] = {1, 2, 3, 4};
   EXPECT_TRUE(ZR_encodePng(pixel, 0, 1, ZR_PngOrder::rgba).empty());
@@ -142,6 +223,12 @@ TEST(Png, WritesTheEncodedBytesToTheFile) {
   std::fclose(f);
   std::remove(path.c_str());
   EXPECT_EQ(file, ZR_encodePng(pixels, 2, 1, ZR_PngOrder::bgra));
+  ASSERT_TRUE(ZR_writePng(path, pixels, 2, 1, ZR_PngOrder::bgra));
+  Bytes read;
+  std::int32_t w = 0, h = 0;
+  EXPECT_TRUE(ZR_readPng(path, read, w, h, ZR_PngOrder::bgra));
+  std::remove(path.c_str());
+  EXPECT_EQ(read, Bytes(pixels, pixels + 8));
   EXPECT_FALSE(ZR_writePng("no/such/directory/x.png", pixels, 2, 1, ZR_PngOrder::bgra));
 }
 

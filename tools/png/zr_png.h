@@ -23,6 +23,16 @@ std::vector<unsigned char> ZR_encodePng(const void* pixels, std::int32_t width, 
 bool ZR_writePng(const std::string& path, const void* pixels, std::int32_t width, std::int32_t height,
                  ZR_PngOrder order);
 
+// Reads a PNG file as this writer writes it (8-bit RGBA, stored deflate
+// blocks, no filtering) into `pixels` in the given byte order, rows top to
+// bottom; for comparing a picture with a stored reference.  False, leaving
+// the outputs empty, for any other file or a damaged one (a bad CRC, length
+// or checksum).
+bool ZR_decodePng(const std::vector<unsigned char>& png, std::vector<unsigned char>& pixels, std::int32_t& width,
+                  std::int32_t& height, ZR_PngOrder order);
+bool ZR_readPng(const std::string& path, std::vector<unsigned char>& pixels, std::int32_t& width,
+                std::int32_t& height, ZR_PngOrder order);
+
 // The checksums PNG uses: CRC-32 (polynomial 0xEDB88320, chunks) and
 // Adler-32 (the zlib stream).
 std::uint32_t ZR_crc32(const unsigned char* bytes, std::size_t size, std::uint32_t crc = 0);

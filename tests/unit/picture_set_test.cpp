@@ -16,7 +16,9 @@
 
 #include "Pic/ZR_pic.h"
 #include "Vid/ZR_vid.h"
+#include "Wid/ZR_wid_pal.h"
 #include "ZR_cfuncs.h"
+#include "command_fixture.h"
 #include "picture_set.h"
 #include "report_capture.h"
 
@@ -273,6 +275,56 @@ TEST(MeterIndex, EachBarsKeyFindsFortyFourSegmentsOfFourPixels) {
       opaque += static_cast<std::size_t>(count);
     }
     EXPECT_EQ(opaque, 176u);
+  }
+}
+
+class MeterOnTheIndexPicture : public CommandTest {};
+
+// The real meter, loaded by name and set up with the editor's line
+// commands, lights every bar of the module's index picture: level 0.7
+// (30.799999 of 44 segments) lights segments 0..29 of bar k, blends 30 and
+// leaves 31..43 unlit, in bar k's four columns only; the other bars keep the
+// index picture's pixels.
+TEST_F(MeterOnTheIndexPicture, EveryBarLightsItsOwnSegments) {
+  const std::uint32_t bg = 0xFF000000u, fg = 0xFFC58FADu;
+  for (std::int32_t bar = 0; bar < 8; ++bar) {
+    SCOPED_TRACE(bar);
+    ZR_Wid_Pal* meter = nullptr;
+    ASSERT_EQ(cmd("ZR_Wid_Pal -w 41 -h 89 -l %i -t %i -res i41x89", &meter, 46, 67), ZR_OK);
+    ZR_Wid_Pal_Line lines[8];
+    for (int i = 0; i < 8; ++i)
+      ASSERT_EQ(cmd("ZR_Wid_Pal %o -ln %o -cg %i -ch r -bg 0xFF000000 -mn 0 -mx 43 -fg 0xFFC58FAD -rl .999 "
+                    "-rg 0xFFC0E0FF",
+                    meter, &lines[i], i),
+                ZR_OK);
+    ZR_Wid_Pal::m_ln(meter, ZR_value::ofObject(&lines[bar]));
+    meter->level(0.7f, true);
+    const Pic& index = meter->source;
+    std::size_t lit = 0, changed = 0;
+    for (std::int32_t y = 0; y < 89; ++y) {
+      for (std::int32_t x = 0; x < 41; ++x) {
+        std::uint32_t shown, original;
+        std::memcpy(&shown, &meter->picture.row(y)[x], 4);
+        std::memcpy(&original, &index.row(y)[x], 4);
+        const bool ofBar = original >> 24 == 255 && (original & 0xFF) == static_cast<std::uint32_t>(bar);
+        if (!ofBar) {
+          // Transparent pixels may take a colour, never any alpha.
+          if (original >> 24 == 0) EXPECT_EQ(shown >> 24, 0u) << x << ", " << y;
+          else EXPECT_EQ(shown, original) << x << ", " << y;
+          continue;
+        }
+        const std::int32_t segment = (87 - y) / 2;
+        const std::uint32_t expected = segment < 30 ? fg : segment == 30 ? ZR_palBlend(bg, fg, 44 * 0.7f - 30) : bg;
+        EXPECT_EQ(shown, expected) << x << ", " << y;
+        EXPECT_GE(x, 1 + 5 * bar);
+        EXPECT_LE(x, 4 + 5 * bar);
+        lit += shown == fg;
+        ++changed;
+      }
+    }
+    EXPECT_EQ(changed, 176u);
+    EXPECT_EQ(lit, 30u * 4u);
+    ASSERT_EQ(cmd("ZR_Wid %o -delete", meter), ZR_OK);
   }
 }
 

@@ -55,6 +55,28 @@ void BM_FourierKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_FourierKernel)->ArgName("backward")->Arg(0)->Arg(1);
 
+// Each kernel variant this processor runs, forward, on 1024 points.
+void BM_FourierKernelVariant(benchmark::State& state) {
+  const ZR_Fourier_Kernel::Variant& variant = ZR_Fourier_Kernel::variant(static_cast<int32_t>(state.range(0)));
+  if (!variant.usable()) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  ZR_Fourier_Kernel::setup(9);
+  std::mt19937 rng(2);
+  std::vector<int32_t> source(2048), data(2048);
+  for (int32_t& v : source) v = static_cast<int32_t>(rng()) >> 1;
+  for (auto _ : state) {
+    std::memcpy(data.data(), source.data(), sizeof(int32_t) * data.size());
+    variant.forward(data.data(), 9);
+    benchmark::DoNotOptimize(data.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(variant.name);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FourierKernelVariant)->ArgName("variant")->DenseRange(0, ZR_Fourier_Kernel::variantCount() - 1);
+
 // One stage call: gathering (history ring, window, bit reversal) and kernel.
 void BM_FourierStage(benchmark::State& state) {
   Graph graph;

@@ -3,10 +3,12 @@
 // and the stage's parameters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <random>
 #include <string>
@@ -447,26 +449,34 @@ TEST_F(FourierTest, SizesAboveTheTwiddleResolutionStillRun) {
   }
 }
 
-// The fast kernels against the plain ones, bit for bit: random values of
-// every magnitude (sums that wrap included), the extremes, every size and
-// both directions.
+// Kernel input of one of six patterns: random values of every magnitude
+// (sums that wrap included), the extremes, sparse and small ones.
+std::vector<int32_t> kernelInput(std::mt19937& rng, int s, int pattern) {
+  const size_t values = size_t(4) << s;
+  std::vector<int32_t> input(values);
+  for (size_t i = 0; i < values; ++i) {
+    uint32_t r = rng();
+    switch (pattern) {
+      case 0: input[i] = static_cast<int32_t>(r); break;                         // full range
+      case 1: input[i] = static_cast<int32_t>(r) >> (r % 31); break;             // any magnitude
+      case 2: input[i] = static_cast<int32_t>(r % 7) - 3; break;                 // tiny, odd and even
+      case 3: input[i] = (r & 1) ? INT32_MIN : INT32_MAX; break;                 // extremes
+      case 4: input[i] = (r & 3) == 0 ? static_cast<int32_t>(r) : 0; break;      // sparse
+      default: input[i] = static_cast<int32_t>(r) >> (20 - (s + 1) % 20); break;  // no wrapping
+    }
+  }
+  return input;
+}
+const int kKernelPatterns = 6;
+
+// The fast kernels against the plain ones, bit for bit: every pattern,
+// every size and both directions.
 TEST(FourierKernels, FastKernelsGiveThePlainKernelsBits) {
   std::mt19937 rng(20261211);
   for (int s = 0; s <= ZR_Fourier_Kernel::MAX_SIZE; ++s) {
     const size_t values = size_t(4) << s;
-    for (int pattern = 0; pattern < 6; ++pattern) {
-      std::vector<int32_t> input(values);
-      for (size_t i = 0; i < values; ++i) {
-        uint32_t r = rng();
-        switch (pattern) {
-          case 0: input[i] = static_cast<int32_t>(r); break;                         // full range
-          case 1: input[i] = static_cast<int32_t>(r) >> (r % 31); break;             // any magnitude
-          case 2: input[i] = static_cast<int32_t>(r % 7) - 3; break;                 // tiny, odd and even
-          case 3: input[i] = (r & 1) ? INT32_MIN : INT32_MAX; break;                 // extremes
-          case 4: input[i] = (r & 3) == 0 ? static_cast<int32_t>(r) : 0; break;      // sparse
-          default: input[i] = static_cast<int32_t>(r) >> (20 - (s + 1) % 20); break;  // no wrapping
-        }
-      }
+    for (int pattern = 0; pattern < kKernelPatterns; ++pattern) {
+      const std::vector<int32_t> input = kernelInput(rng, s, pattern);
       for (int backward = 0; backward <= 1; ++backward) {
         std::vector<int32_t> fast = input, plain = input;
         if (backward) {
@@ -482,6 +492,42 @@ TEST(FourierKernels, FastKernelsGiveThePlainKernelsBits) {
       }
     }
   }
+}
+
+// Each variant this processor runs (SSE2, AVX2, AVX-512), not only the one
+// chosen, against the plain kernel, bit for bit: every size it takes, both
+// directions, on an array that starts 4 bytes past a vector boundary, with
+// guard values around it that must stay untouched.
+TEST(FourierKernels, EveryUsableVariantGivesThePlainKernelsBits) {
+  const int32_t kGuard = 0x5A5A5A5A;
+  std::mt19937 rng(20261212);
+  std::string tested;
+  for (int32_t v = 1; v < ZR_Fourier_Kernel::variantCount(); ++v) {
+    const ZR_Fourier_Kernel::Variant& variant = ZR_Fourier_Kernel::variant(v);
+    if (!variant.usable()) continue;
+    tested += std::string(" ") + variant.name;
+    for (int s = variant.minSize; s <= ZR_Fourier_Kernel::MAX_SIZE; ++s) {
+      ASSERT_NE(ZR_Fourier_Kernel::setup(s), nullptr);
+      const size_t values = size_t(4) << s;
+      for (int pattern = 0; pattern < kKernelPatterns; ++pattern) {
+        const std::vector<int32_t> input = kernelInput(rng, s, pattern);
+        for (int backward = 0; backward <= 1; ++backward) {
+          std::vector<int32_t> fast(values + 32, kGuard), plain = input;
+          int32_t* data = fast.data() + 17;
+          std::copy(input.begin(), input.end(), data);
+          (backward ? variant.backward : variant.forward)(data, s);
+          (backward ? ZR_Fourier_Kernel::plainBackward : ZR_Fourier_Kernel::plainForward)(plain.data(), s);
+          for (size_t i = 0; i < values; ++i)
+            ASSERT_EQ(data[i], plain[i]) << variant.name << " s " << s << " pattern " << pattern << " backward "
+                                         << backward << " value " << i;
+          for (int i = 0; i < 17; ++i) ASSERT_EQ(fast[static_cast<size_t>(i)], kGuard) << variant.name << " s " << s;
+          for (size_t i = values + 17; i < fast.size(); ++i) ASSERT_EQ(fast[i], kGuard) << variant.name << " s " << s;
+        }
+      }
+    }
+  }
+  RecordProperty("variants", tested);
+  std::printf("kernel variants run here:%s; chosen: %s\n", tested.c_str(), ZR_Fourier_Kernel::chosen().name);
 }
 
 // ---------------------------------------------------------------- history ring

@@ -15,6 +15,7 @@
 
 #include "command_fixture.h"
 #include "reference_file.h"
+#include "spectral/ZR_noisegate_filter.h"
 #include "spectral/ZR_noisegate_graph.h"
 
 namespace {
@@ -768,6 +769,52 @@ TEST(GateReference, ReportsTheFirstDifferenceWithBlockOutputAndIndex) {
   GateReference again;
   ASSERT_TRUE(again.read(got.words(), got));
   EXPECT_EQ(got.firstDifference(again), "");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the filtering loop's twins
+
+namespace {
+
+// The gate's filtering loop on random spectra, with the values that test
+// its edges: the most negative imaginary parts (negated, they wrap), sums
+// beyond 32 bits (saturated) and zeros.
+TEST(NoisegateFilter, TheFastLoopGivesThePlainLoopsBits) {
+  std::mt19937 rng(20261213);
+  const int32_t extremes[] = {INT32_MIN, INT32_MAX, 0, -1, 1, 2097151, -2097152};
+  for (int32_t n : {0, 1, 7, 8, 25, 999, 1024}) {
+    for (int pattern = 0; pattern < 3; ++pattern) {
+      std::vector<int32_t> parts[4];
+      for (std::vector<int32_t>& p : parts) {
+        p.resize(2 * static_cast<size_t>(n));
+        for (int32_t& v : p) {
+          const uint32_t r = rng();
+          v = pattern == 0 ? static_cast<int32_t>(r)
+              : pattern == 1 ? static_cast<int32_t>(r) >> (r % 31)
+                             : extremes[r % (sizeof extremes / sizeof extremes[0])];
+        }
+      }
+      std::vector<int32_t> fast(2 * static_cast<size_t>(n) + 2, 0x5A5A5A5A), plain(2 * static_cast<size_t>(n));
+      ZR_noisegateFilter(fast.data(), parts[0].data(), parts[1].data(), parts[2].data(), parts[3].data(), n);
+      ZR_noisegateFilterPlain(plain.data(), parts[0].data(), parts[1].data(), parts[2].data(), parts[3].data(), 0,
+                              n);
+      for (size_t i = 0; i < plain.size(); ++i)
+        ASSERT_EQ(fast[i], plain[i]) << "n " << n << " pattern " << pattern << " value " << i;
+      EXPECT_EQ(fast[plain.size()], 0x5A5A5A5A) << "n " << n;
+#if ZR_FOURIER_WIDE
+      if (ZR_wideAvx512Usable()) {
+        std::vector<int32_t> wide(plain.size() + 2, 0x5A5A5A5A);
+        const int32_t done = ZR_noisegateFilterAvx512(wide.data(), parts[0].data(), parts[1].data(),
+                                                      parts[2].data(), parts[3].data(), n);
+        EXPECT_EQ(done, n / 8 * 8);
+        for (size_t i = 0; i < 2 * static_cast<size_t>(done); ++i)
+          ASSERT_EQ(wide[i], plain[i]) << "avx512 n " << n << " pattern " << pattern << " value " << i;
+        EXPECT_EQ(wide[2 * static_cast<size_t>(done)], 0x5A5A5A5A) << "n " << n;
+      }
+#endif
+    }
+  }
 }
 
 }  // namespace

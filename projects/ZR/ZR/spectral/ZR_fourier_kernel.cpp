@@ -1,5 +1,6 @@
-// The kernel unit: the twiddle and size tables, built by `setup`, and the
-// plain kernel that is the reference for the SSE2 one.
+// The kernel unit: the twiddle and size tables, built by `setup`, the plain
+// kernel that is the reference for the SSE2, AVX2 and AVX-512 ones, and the
+// choice among them by what the processor has.
 //
 // This source must be compiled without floating-point contraction
 // (-ffp-contract=off) and with SSE2 doubles, like the sine that fills the
@@ -12,6 +13,7 @@
 #include "math/ZR_pi.h"
 #include "math/ZR_sine.h"
 #include "spectral/ZR_fourier_kernel_sse2.h"
+#include "spectral/ZR_fourier_kernel_wide.h"
 
 
 // ---------------------------------------------------------------- tables
@@ -73,6 +75,62 @@ const TablesGetter kTablesGetters[ZR_Fourier_Kernel::MAX_SIZE + 1] = {
 
 }  // namespace
 
+#if ZR_FOURIER_WIDE
+namespace {
+
+class WideTwiddles {
+ public:
+  explicit WideTwiddles(int32_t k) {
+    const int32_t* table = ZR_Fourier_Kernel::twiddles();
+    const int32_t half = int32_t(1) << k;
+    c_ = new int32_t[2 * static_cast<size_t>(half)];
+    s_ = new int32_t[2 * static_cast<size_t>(half)];
+    for (int32_t m = 0; m < half; ++m) {
+      const int32_t t = ZR_fourierTwiddleIndex(k, m);
+      c_[2 * m] = c_[2 * m + 1] = table[2 * t];
+      s_[2 * m] = s_[2 * m + 1] = table[2 * t + 1];
+    }
+  }
+  ZR_Fourier_WideTwiddles get() const { return {c_, s_}; }
+
+ private:
+  int32_t* c_;  // never freed, like the other tables
+  int32_t* s_;
+};
+
+template <int K>
+const WideTwiddles* wideTwiddlesOf() {
+  static const WideTwiddles* table = new WideTwiddles(K);
+  return table;
+}
+
+typedef const WideTwiddles* (*WideGetter)();
+const WideGetter kWideGetters[ZR_Fourier_Kernel::MAX_SIZE + 1] = {
+    wideTwiddlesOf<0>,  wideTwiddlesOf<1>,  wideTwiddlesOf<2>,  wideTwiddlesOf<3>,
+    wideTwiddlesOf<4>,  wideTwiddlesOf<5>,  wideTwiddlesOf<6>,  wideTwiddlesOf<7>,
+    wideTwiddlesOf<8>,  wideTwiddlesOf<9>,  wideTwiddlesOf<10>, wideTwiddlesOf<11>,
+    wideTwiddlesOf<12>, wideTwiddlesOf<13>, wideTwiddlesOf<14>, wideTwiddlesOf<15>};
+
+}  // namespace
+
+// The compiler's check reads both the processor's flags and the registers
+// the system saves.
+bool ZR_wideAvx2Usable() {
+  static const bool usable = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return usable;
+}
+bool ZR_wideAvx512Usable() {
+  static const bool usable = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
+  return usable;
+}
+
+void ZR_fourierWideSetup(int32_t s) {
+  for (int32_t k = 0; k <= s; ++k) kWideGetters[k]();
+}
+
+ZR_Fourier_WideTwiddles ZR_fourierWideTwiddles(int32_t k) { return kWideGetters[k]()->get(); }
+#endif
+
 const int32_t* ZR_Fourier_Kernel::twiddles() {
   static const Twiddles* table = new Twiddles;  // never freed
   return table->pairs;
@@ -83,6 +141,9 @@ const ZR_Fourier_Tables* ZR_Fourier_Kernel::setup(int32_t s) {
   twiddles();
 #if ZR_FOURIER_SSE2
   ZR_fourierSse2Setup(s);
+#endif
+#if ZR_FOURIER_WIDE
+  ZR_fourierWideSetup(s);
 #endif
   return kTablesGetters[s]();
 }
@@ -134,16 +195,47 @@ void ZR_Fourier_Kernel::plainBackward(int32_t* data, int32_t s) { plainKernel<tr
 
 // ---------------------------------------------------------------- dispatch
 
-void ZR_Fourier_Kernel::forward(int32_t* data, int32_t s) {
+namespace {
+
+bool always() { return true; }
+
+
+const ZR_Fourier_Kernel::Variant kVariants[] = {
+    {"plain", 0, ZR_Fourier_Kernel::plainForward, ZR_Fourier_Kernel::plainBackward, always},
 #if ZR_FOURIER_SSE2
-  if (s >= 1 && s <= MAX_SIZE) return ZR_fourierSse2Forward(data, s);
+    {"sse2", 1, ZR_fourierSse2Forward, ZR_fourierSse2Backward, always},
 #endif
-  plainForward(data, s);
+#if ZR_FOURIER_WIDE
+    {"avx2", 2, ZR_fourierAvx2Forward, ZR_fourierAvx2Backward, ZR_wideAvx2Usable},
+    {"avx512", 3, ZR_fourierAvx512Forward, ZR_fourierAvx512Backward, ZR_wideAvx512Usable},
+#endif
+};
+const int32_t kVariantCount = static_cast<int32_t>(sizeof kVariants / sizeof kVariants[0]);
+
+// The last usable variant.
+int32_t bestVariant() {
+  int32_t best = 0;
+  for (int32_t i = 1; i < kVariantCount; ++i)
+    if (kVariants[i].usable()) best = i;
+  return best;
 }
 
-void ZR_Fourier_Kernel::backward(int32_t* data, int32_t s) {
-#if ZR_FOURIER_SSE2
-  if (s >= 1 && s <= MAX_SIZE) return ZR_fourierSse2Backward(data, s);
-#endif
-  plainBackward(data, s);
+// The chosen variant, or for a size below its minimum the best one before
+// it that takes the size.
+const ZR_Fourier_Kernel::Variant& variantFor(int32_t s) {
+  static const int32_t best = bestVariant();
+  int32_t i = best;
+  while (i > 0 && s < kVariants[i].minSize)
+    do --i;
+    while (i > 0 && !kVariants[i].usable());
+  return kVariants[i];
 }
+
+}  // namespace
+
+int32_t ZR_Fourier_Kernel::variantCount() { return kVariantCount; }
+const ZR_Fourier_Kernel::Variant& ZR_Fourier_Kernel::variant(int32_t i) { return kVariants[i]; }
+const ZR_Fourier_Kernel::Variant& ZR_Fourier_Kernel::chosen() { return variantFor(MAX_SIZE); }
+
+void ZR_Fourier_Kernel::forward(int32_t* data, int32_t s) { variantFor(s).forward(data, s); }
+void ZR_Fourier_Kernel::backward(int32_t* data, int32_t s) { variantFor(s).backward(data, s); }

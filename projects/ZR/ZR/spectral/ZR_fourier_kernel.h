@@ -50,10 +50,25 @@ class ZR_Fourier_Kernel {
   // trunc(cos(i pi/2048) x 2147483647.0) and trunc(sin(i pi/2048) x 2147483647.0).
   static const int32_t* twiddles();
 
-  // The kernels of the audio path: SSE2 where every build target has it,
-  // else the plain ones.
+  // The kernels of the audio path: the fastest variant this processor runs
+  // (chosen once, on first use), else the plain ones.
   static void forward(int32_t* data, int32_t s);
   static void backward(int32_t* data, int32_t s);
+
+  // The kernel variants of this build, plain first, then in rising speed.
+  // A variant runs sizes from `minSize` on; smaller ones go to the variant
+  // before it.  `usable` says whether this processor has its instructions.
+  struct Variant {
+    const char* name;  // "plain", "sse2", "avx2", "avx512"
+    int32_t minSize;
+    void (*forward)(int32_t* data, int32_t s);
+    void (*backward)(int32_t* data, int32_t s);
+    bool (*usable)();
+  };
+  static int32_t variantCount();
+  static const Variant& variant(int32_t i);
+  // The variant `forward` and `backward` run (for sizes from its minSize).
+  static const Variant& chosen();
 
   // The reference twins, one butterfly at a time straight from the
   // definition.  The fast kernels must give exactly their bits.

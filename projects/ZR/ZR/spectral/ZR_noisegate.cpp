@@ -11,11 +11,12 @@
 #endif
 
 #include "spectral/ZR_noisegate.h"
+#include "spectral/ZR_noisegate_filter.h"
 
 namespace {
 
-constexpr double kFilterScale = 1024.0;                 // N of the size the system uses
-constexpr double kInverseFullScale = 4.656612875245797e-10;  // 1/2147483647 rounded to double
+constexpr double kFilterScale = kZR_FilterScale;
+constexpr double kInverseFullScale = kZR_InverseFullScale;
 constexpr double kLevelUnit = 8000.0;
 constexpr double kLearningRate = 0.1;
 constexpr double kGainFullScale = 2147483647.0;
@@ -30,23 +31,6 @@ inline double squareRoot(double v) {
 #else
   return std::sqrt(v);
 #endif
-}
-
-// Y = X conj(H'') + D conj(T''), H'' = H K/2147483647 and T'' likewise.
-void filterSpectrum(int32_t* out, const int32_t* x, const int32_t* d, const int32_t* h, const int32_t* t,
-                    int32_t n) {
-  for (int32_t k = 0; k < n; ++k) {
-    const double xr = x[2 * k], xi = x[2 * k + 1];
-    const double dr = d[2 * k], di = d[2 * k + 1];
-    const double hr = static_cast<double>(h[2 * k]) * kFilterScale * kInverseFullScale;
-    const double hi = static_cast<double>(ZR_wrapNeg(h[2 * k + 1])) * kFilterScale * kInverseFullScale;
-    const double tr = static_cast<double>(t[2 * k]) * kFilterScale * kInverseFullScale;
-    const double ti = static_cast<double>(ZR_wrapNeg(t[2 * k + 1])) * kFilterScale * kInverseFullScale;
-    const double re = (dr * tr - di * ti) + (xr * hr - xi * hi);
-    const double im = (dr * ti + di * tr) + (xr * hi + xi * hr);
-    out[2 * k] = ZR_truncate(re);
-    out[2 * k + 1] = ZR_truncate(im);
-  }
 }
 
 bool holdsPoints(const ZR_Buffer* b, int32_t n) { return b && b->data && b->count >= 2 * n; }
@@ -74,6 +58,32 @@ ZR_Buffer* newBuffer(int32_t length) {
 }
 
 }  // namespace
+
+void ZR_noisegateFilterPlain(int32_t* out, const int32_t* x, const int32_t* d, const int32_t* h, const int32_t* t,
+                             int32_t first, int32_t n) {
+  for (int32_t k = first; k < n; ++k) {
+    const double xr = x[2 * k], xi = x[2 * k + 1];
+    const double dr = d[2 * k], di = d[2 * k + 1];
+    const double hr = static_cast<double>(h[2 * k]) * kFilterScale * kInverseFullScale;
+    const double hi = static_cast<double>(ZR_wrapNeg(h[2 * k + 1])) * kFilterScale * kInverseFullScale;
+    const double tr = static_cast<double>(t[2 * k]) * kFilterScale * kInverseFullScale;
+    const double ti = static_cast<double>(ZR_wrapNeg(t[2 * k + 1])) * kFilterScale * kInverseFullScale;
+    const double re = (dr * tr - di * ti) + (xr * hr - xi * hi);
+    const double im = (dr * ti + di * tr) + (xr * hi + xi * hr);
+    out[2 * k] = ZR_truncate(re);
+    out[2 * k + 1] = ZR_truncate(im);
+  }
+}
+
+void ZR_noisegateFilter(int32_t* out, const int32_t* x, const int32_t* d, const int32_t* h, const int32_t* t,
+                        int32_t n) {
+  int32_t done = 0;
+#if ZR_FOURIER_WIDE
+  if (ZR_wideAvx512Usable()) done = ZR_noisegateFilterAvx512(out, x, d, h, t, n);
+#endif
+  ZR_noisegateFilterPlain(out, x, d, h, t, done, n);
+}
+
 
 ZR_Fourier_Noisegate::ZR_Fourier_Noisegate()
     : input(nullptr), delayed(nullptr), source(nullptr), thresholds(nullptr), gains(nullptr), output1(nullptr),
@@ -196,7 +206,7 @@ void ZR_Fourier_Noisegate::process() {
   const int32_t* x = samples(input);
   int32_t* y1 = holdsPoints(output1, n) ? samples(output1) : nullptr;
   if (x && y1)
-    filterSpectrum(y1, x, delayedTransform->output->data, head->output->data, tail->output->data, n);
+    ZR_noisegateFilter(y1, x, delayedTransform->output->data, head->output->data, tail->output->data, n);
 
   // 4, 5. Analysis and gains.
   analysis->process();
@@ -215,7 +225,7 @@ void ZR_Fourier_Noisegate::process() {
   // 10. Second output, with this block's filter.
   int32_t* y2 = holdsPoints(output2, n) ? samples(output2) : nullptr;
   if (x && y2)
-    filterSpectrum(y2, x, delayedTransform->output->data, head->output->data, tail->output->data, n);
+    ZR_noisegateFilter(y2, x, delayedTransform->output->data, head->output->data, tail->output->data, n);
 }
 
 // ---------------------------------------------------------------- parameters

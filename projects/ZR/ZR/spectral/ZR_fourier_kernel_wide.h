@@ -1,0 +1,46 @@
+// Between the kernel unit and its wide twins (AVX2, AVX-512): whether they
+// are built, the twiddle vectors they read, and their run functions.
+//
+// The wide units are compiled for their instruction sets while the rest of
+// the program is not, so they are only ever entered after the processor was
+// found to have those instructions (ZR_Fourier_Kernel picks them at run
+// time).  Everything they define stays inside them (anonymous namespace):
+// no inline function compiled for AVX can be shared with other units.
+#pragma once
+
+#include <cstdint>
+
+#if !defined(ZR_FOURIER_WIDE)
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ZR_FOURIER_WIDE 1
+#else
+#define ZR_FOURIER_WIDE 0
+#endif
+#endif
+
+#if ZR_FOURIER_WIDE
+// The twiddles of stage k (2^k butterflies per group) as the wide kernels
+// load them: c[2m] = c[2m + 1] = C of element m, and s likewise with S, so
+// that a vector loaded at 2m holds each point's twiddle in both its halves.
+struct ZR_Fourier_WideTwiddles {
+  const int32_t* c;
+  const int32_t* s;
+};
+
+// Whether this processor runs the AVX2 units, and the AVX-512 F ones: it
+// has the instructions and the system saves their registers.  Asked once.
+bool ZR_wideAvx2Usable();
+bool ZR_wideAvx512Usable();
+
+// Builds the twiddle vectors of stages 0..s (plain code, any processor).
+void ZR_fourierWideSetup(int32_t s);
+// Those of stage k, after ZR_fourierWideSetup of a size >= k.
+ZR_Fourier_WideTwiddles ZR_fourierWideTwiddles(int32_t k);
+
+// The AVX2 kernels, for s >= 2 (eight points and more).
+void ZR_fourierAvx2Forward(int32_t* data, int32_t s);
+void ZR_fourierAvx2Backward(int32_t* data, int32_t s);
+// The AVX-512 (F) kernels, for s >= 3 (sixteen points and more).
+void ZR_fourierAvx512Forward(int32_t* data, int32_t s);
+void ZR_fourierAvx512Backward(int32_t* data, int32_t s);
+#endif

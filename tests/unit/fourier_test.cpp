@@ -18,6 +18,7 @@
 #include "command_fixture.h"
 #include "math/ZR_sine.h"
 #include "spectral/ZR_fourier.h"
+#include "spectral/ZR_fourier_kernel_wide.h"
 
 namespace {
 
@@ -496,8 +497,9 @@ TEST(FourierKernels, FastKernelsGiveThePlainKernelsBits) {
 
 // Each variant this processor runs (SSE2, AVX2, AVX-512), not only the one
 // chosen, against the plain kernel, bit for bit: every size it takes, both
-// directions, on an array that starts 4 bytes past a vector boundary, with
-// guard values around it that must stay untouched.
+// directions and the pruned backward kernel, on an array that starts 4
+// bytes past a vector boundary, with guard values around it that must stay
+// untouched.
 TEST(FourierKernels, EveryUsableVariantGivesThePlainKernelsBits) {
   const int32_t kGuard = 0x5A5A5A5A;
   std::mt19937 rng(20261212);
@@ -522,6 +524,22 @@ TEST(FourierKernels, EveryUsableVariantGivesThePlainKernelsBits) {
                                          << backward << " value " << i;
           for (int i = 0; i < 17; ++i) ASSERT_EQ(fast[static_cast<size_t>(i)], kGuard) << variant.name << " s " << s;
           for (size_t i = values + 17; i < fast.size(); ++i) ASSERT_EQ(fast[i], kGuard) << variant.name << " s " << s;
+          if (!backward) continue;
+          // The pruned backward kernel: the points a reader of i mod (N/2) < needed reads.
+          const int32_t half = int32_t(1) << s;
+          for (int32_t needed : {1, 3, 8, 13, half / 4 + 5, half - 1, half}) {
+            if (needed < 1 || needed > half) continue;
+            std::copy(input.begin(), input.end(), data);
+            variant.backwardPart(data, s, needed);
+            for (int32_t i = 0; i < 2 * half; ++i)
+              if (i % half < needed) {
+                for (int32_t part = 2 * i; part <= 2 * i + 1; ++part)
+                  ASSERT_EQ(data[part], plain[static_cast<size_t>(part)])
+                      << variant.name << " s " << s << " needed " << needed << " value " << part;
+              }
+            for (int i = 0; i < 17; ++i) ASSERT_EQ(fast[static_cast<size_t>(i)], kGuard);
+            for (size_t i = values + 17; i < fast.size(); ++i) ASSERT_EQ(fast[i], kGuard);
+          }
         }
       }
     }
@@ -529,6 +547,49 @@ TEST(FourierKernels, EveryUsableVariantGivesThePlainKernelsBits) {
   RecordProperty("variants", tested);
   std::printf("kernel variants run here:%s; chosen: %s\n", tested.c_str(), ZR_Fourier_Kernel::chosen().name);
 }
+
+#if ZR_FOURIER_WIDE
+// The AVX-512 gathering loops against the definition: sample i (windowed or
+// not, truncated) to point rev[i] as (v, 0), and point i to point rev[i];
+// ranges that do not start or end on a multiple of eight.
+TEST(FourierKernels, WideGatheringPlacesEveryPointLikeThePlainLoop) {
+  if (!ZR_wideAvx512Usable()) GTEST_SKIP() << "no AVX-512 here";
+  const ZR_Fourier_Tables* t = ZR_Fourier_Kernel::setup(9);
+  const int32_t n = t->points;
+  std::mt19937 rng(20261214);
+  std::vector<int32_t> from(static_cast<size_t>(n)), points(2 * static_cast<size_t>(n));
+  for (int32_t& v : from) v = static_cast<int32_t>(rng());
+  for (int32_t& v : points) v = static_cast<int32_t>(rng());
+  for (int windowed = 0; windowed <= 1; ++windowed) {
+    for (int32_t begin : {0, 3, 517}) {
+      const int32_t end = begin == 3 ? n - 5 : n;
+      std::vector<int32_t> out(2 * static_cast<size_t>(n), 7);
+      const int32_t done = ZR_fourierGatherSamplesAvx512(out.data(), t->reversal, windowed ? t->window : nullptr,
+                                                         from.data(), begin, end);
+      EXPECT_EQ(done, begin + (end - begin) / 8 * 8);
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t* p = out.data() + 2 * t->reversal[i];
+        const int32_t v = from[static_cast<size_t>(i - begin >= 0 ? i - begin : 0)];
+        const int32_t expected = windowed ? static_cast<int32_t>(static_cast<double>(v) * t->window[i]) : v;
+        if (i >= begin && i < done) {
+          ASSERT_EQ(p[0], expected) << windowed << " " << begin << " " << i;
+          ASSERT_EQ(p[1], 0);
+        } else {
+          ASSERT_EQ(p[0], 7) << "untouched " << i;
+          ASSERT_EQ(p[1], 7);
+        }
+      }
+    }
+  }
+  std::vector<int32_t> out(2 * static_cast<size_t>(n), 7);
+  EXPECT_EQ(ZR_fourierGatherPointsAvx512(out.data(), t->reversal, points.data(), n - 3), n - 8);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t* p = out.data() + 2 * t->reversal[i];
+    ASSERT_EQ(p[0], i < n - 8 ? points[2 * static_cast<size_t>(i)] : 7) << i;
+    ASSERT_EQ(p[1], i < n - 8 ? points[2 * static_cast<size_t>(i) + 1] : 7) << i;
+  }
+}
+#endif
 
 // ---------------------------------------------------------------- history ring
 

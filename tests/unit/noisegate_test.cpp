@@ -773,6 +773,50 @@ TEST(GateReference, ReportsTheFirstDifferenceWithBlockOutputAndIndex) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- the pruned run
+
+// The plug-in runs its chunks for the crossfade alone, skipping the
+// backward transforms' work for points it does not read.  Two graphs, one
+// run whole and one pruned, on the same input in chunks of every kind of
+// length (with learning and level changes) give the same crossfade, bit for
+// bit, and the same thresholds.
+TEST_F(CommandTest, PrunedChunksGiveTheWholeRunsCrossfade) {
+  static char tag[] = "zrFTi";
+  ZR_Noisegate_Graph whole, pruned;
+  whole.build(tag);
+  pruned.build(tag);
+  ASSERT_TRUE(whole.built() && pruned.built());
+  const int lengths[] = {512, 1, 2, 7, 8, 9, 32, 100, 255, 256, 257, 300, 511, 512, 64, 3, 128, 129};
+  uint32_t lcg = 99;
+  std::vector<double> a, b;
+  for (int c = 0; c < 180; ++c) {
+    const int n = lengths[c % (sizeof lengths / sizeof lengths[0])];
+    if (c == 10) {
+      whole.setLearning(1);
+      pruned.setLearning(1);
+    }
+    if (c == 60) {
+      whole.setLearning(0);
+      pruned.setLearning(0);
+    }
+    if (c == 90) whole.gate->setLevel(1.5), pruned.gate->setLevel(1.5);
+    for (int i = 0; i < n; ++i) {
+      lcg = lcg * 1664525u + 1013904223u;
+      const int32_t v = static_cast<int32_t>(lcg) >> (c < 120 ? 5 : 1);
+      whole.inputSamples()[i] = v;
+      pruned.inputSamples()[i] = v;
+    }
+    whole.runChunk(n);
+    pruned.runChunkForReadout(n);
+    a.assign(static_cast<size_t>(n), 0.0);
+    b.assign(static_cast<size_t>(n), 1.0);
+    whole.readCrossfade(n, [&a](int32_t d, double v) { a[static_cast<size_t>(d)] = v; });
+    pruned.readCrossfade(n, [&b](int32_t d, double v) { b[static_cast<size_t>(d)] = v; });
+    for (int d = 0; d < n; ++d) ASSERT_EQ(a[d], b[d]) << "chunk " << c << " of " << n << ", sample " << d;
+    for (int j = 0; j < 513; ++j) ASSERT_EQ(whole.thresholds->data[j], pruned.thresholds->data[j]) << c;
+  }
+}
+
 // ---------------------------------------------------------------- the filtering loop's twins
 
 namespace {

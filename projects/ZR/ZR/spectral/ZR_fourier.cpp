@@ -3,6 +3,8 @@
 // the kernel on its own output buffer.
 #include "spectral/ZR_fourier.h"
 
+#include "spectral/ZR_fourier_kernel_wide.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,15 +24,39 @@ namespace {
 inline int32_t truncated(double v) { return static_cast<int32_t>(v); }
 
 // Window samples i in [begin, end), read from from[i - begin], windowed or
-// not, to the points rev[i] of `out` as (v, 0).
+// not, to the points rev[i] of `out` as (v, 0): the plain loop.
 template <bool Windowed>
-inline void gatherRun(int32_t* out, const uint32_t* rev, const double* w, const int32_t* from, int32_t begin,
-                      int32_t end) {
+inline void gatherRunPlain(int32_t* out, const uint32_t* rev, const double* w, const int32_t* from, int32_t begin,
+                           int32_t end) {
   for (int32_t i = begin; i < end; ++i) {
     int32_t* p = out + 2 * rev[i];
     const int32_t v = from[i - begin];
     p[0] = Windowed ? truncated(static_cast<double>(v) * w[i]) : v;
     p[1] = 0;
+  }
+}
+
+// The same, by its AVX-512 twin where the processor has it.
+template <bool Windowed>
+inline void gatherRun(int32_t* out, const uint32_t* rev, const double* w, const int32_t* from, int32_t begin,
+                      int32_t end) {
+  int32_t done = begin;
+#if ZR_FOURIER_WIDE
+  if (ZR_wideAvx512Usable()) done = ZR_fourierGatherSamplesAvx512(out, rev, Windowed ? w : nullptr, from, begin, end);
+#endif
+  gatherRunPlain<Windowed>(out, rev, w, from + (done - begin), done, end);
+}
+
+// Points 0..count-1 of `in` to the points rev[i] of `out`, another array.
+void gatherPoints(int32_t* out, const uint32_t* rev, const int32_t* in, int32_t count) {
+  int32_t i = 0;
+#if ZR_FOURIER_WIDE
+  if (ZR_wideAvx512Usable()) i = ZR_fourierGatherPointsAvx512(out, rev, in, count);
+#endif
+  for (; i < count; ++i) {
+    int32_t* p = out + 2 * rev[i];
+    p[0] = in[2 * i];
+    p[1] = in[2 * i + 1];
   }
 }
 }  // namespace
@@ -94,11 +120,7 @@ void ZR_Fourier_Transform::gatherBackward(int32_t* out) {
     }
     return;
   }
-  for (int32_t i = 0; i < available; ++i) {
-    int32_t* p = out + 2 * rev[i];
-    p[0] = in[2 * i];
-    p[1] = in[2 * i + 1];
-  }
+  gatherPoints(out, rev, in, available);
   for (int32_t i = available; i < n; ++i) {
     int32_t* p = out + 2 * rev[i];
     p[0] = p[1] = 0;
@@ -124,6 +146,13 @@ void ZR_Fourier_Transform::process() {
     gatherForward(out, samples(input), length);
     ZR_Fourier_Kernel::forward(out, tables->size);
   }
+}
+
+void ZR_Fourier_Transform::processPart(int32_t needed) {
+  int32_t* out = outputSamples();
+  if (!out || !backward) return process();
+  gatherBackward(out);
+  ZR_Fourier_Kernel::backwardPart(out, tables->size, needed);
 }
 
 void ZR_Fourier_Transform::processRange(int32_t offset, int32_t length) {

@@ -28,6 +28,10 @@ class ZR_Fourier_Transform : public ZR_Effect {
   // buffer from value `offset` on, in place of the input's block (a part of
   // a buffer that is not laid out as blocks).  Audio thread.
   void processRange(int32_t offset, int32_t length);
+  // A backward stage's transform for a reader of its output points i with
+  // i mod (N/2) < needed only: those get `process`'s bits, the others are
+  // left undefined.  A forward stage runs `process`.  Audio thread.
+  void processPart(int32_t needed);
 
   // N, or 0 while no size is set.
   int32_t points() const { return tables ? tables->points : 0; }

@@ -199,15 +199,23 @@ namespace {
 
 bool always() { return true; }
 
+// Variants without a pruned backward kernel run the whole one.
+template <void (*Backward)(int32_t*, int32_t)>
+void wholeBackward(int32_t* data, int32_t s, int32_t) {
+  Backward(data, s);
+}
+
 
 const ZR_Fourier_Kernel::Variant kVariants[] = {
-    {"plain", 0, ZR_Fourier_Kernel::plainForward, ZR_Fourier_Kernel::plainBackward, always},
+    {"plain", 0, ZR_Fourier_Kernel::plainForward, ZR_Fourier_Kernel::plainBackward,
+     wholeBackward<ZR_Fourier_Kernel::plainBackward>, always},
 #if ZR_FOURIER_SSE2
-    {"sse2", 1, ZR_fourierSse2Forward, ZR_fourierSse2Backward, always},
+    {"sse2", 1, ZR_fourierSse2Forward, ZR_fourierSse2Backward, wholeBackward<ZR_fourierSse2Backward>, always},
 #endif
 #if ZR_FOURIER_WIDE
-    {"avx2", 2, ZR_fourierAvx2Forward, ZR_fourierAvx2Backward, ZR_wideAvx2Usable},
-    {"avx512", 3, ZR_fourierAvx512Forward, ZR_fourierAvx512Backward, ZR_wideAvx512Usable},
+    {"avx2", 2, ZR_fourierAvx2Forward, ZR_fourierAvx2Backward, ZR_fourierAvx2BackwardPart, ZR_wideAvx2Usable},
+    {"avx512", 3, ZR_fourierAvx512Forward, ZR_fourierAvx512Backward, ZR_fourierAvx512BackwardPart,
+     ZR_wideAvx512Usable},
 #endif
 };
 const int32_t kVariantCount = static_cast<int32_t>(sizeof kVariants / sizeof kVariants[0]);
@@ -239,3 +247,6 @@ const ZR_Fourier_Kernel::Variant& ZR_Fourier_Kernel::chosen() { return variantFo
 
 void ZR_Fourier_Kernel::forward(int32_t* data, int32_t s) { variantFor(s).forward(data, s); }
 void ZR_Fourier_Kernel::backward(int32_t* data, int32_t s) { variantFor(s).backward(data, s); }
+void ZR_Fourier_Kernel::backwardPart(int32_t* data, int32_t s, int32_t needed) {
+  variantFor(s).backwardPart(data, s, needed);
+}

@@ -97,7 +97,10 @@ struct Avx512Lanes {
 
 }  // namespace
 
-void ZR_fourierAvx512Forward(int32_t* data, int32_t s) { wideKernel<Avx512Lanes, false>(data, s); }
-void ZR_fourierAvx512Backward(int32_t* data, int32_t s) { wideKernel<Avx512Lanes, true>(data, s); }
+void ZR_fourierAvx512Forward(int32_t* data, int32_t s) { wideKernel<Avx512Lanes, false>(data, s, int32_t(1) << s); }
+void ZR_fourierAvx512Backward(int32_t* data, int32_t s) { wideKernel<Avx512Lanes, true>(data, s, int32_t(1) << s); }
+void ZR_fourierAvx512BackwardPart(int32_t* data, int32_t s, int32_t needed) {
+  wideKernel<Avx512Lanes, true>(data, s, needed);
+}
 
 #endif  // ZR_FOURIER_WIDE

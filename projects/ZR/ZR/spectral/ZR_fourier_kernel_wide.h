@@ -37,10 +37,24 @@ void ZR_fourierWideSetup(int32_t s);
 // Those of stage k, after ZR_fourierWideSetup of a size >= k.
 ZR_Fourier_WideTwiddles ZR_fourierWideTwiddles(int32_t k);
 
+// The AVX-512 twins of the stage's gathering, each doing the first of its
+// points eight at a time and returning where it stopped (the plain loop
+// does the rest): samples i in [begin, end), read from from[i - begin] and
+// multiplied by window[i] unless that is null, to points rev[i] of `out`
+// as (v, 0); and points 0..count-1 of `in` to points rev[i] of `out`
+// (which must not be `in`).
+int32_t ZR_fourierGatherSamplesAvx512(int32_t* out, const uint32_t* rev, const double* window, const int32_t* from,
+                                      int32_t begin, int32_t end);
+int32_t ZR_fourierGatherPointsAvx512(int32_t* out, const uint32_t* rev, const int32_t* in, int32_t count);
+
 // The AVX2 kernels, for s >= 2 (eight points and more).
 void ZR_fourierAvx2Forward(int32_t* data, int32_t s);
 void ZR_fourierAvx2Backward(int32_t* data, int32_t s);
+void ZR_fourierAvx2BackwardPart(int32_t* data, int32_t s, int32_t needed);
 // The AVX-512 (F) kernels, for s >= 3 (sixteen points and more).
 void ZR_fourierAvx512Forward(int32_t* data, int32_t s);
 void ZR_fourierAvx512Backward(int32_t* data, int32_t s);
+// The backward kernels where only points i with i mod (N/2) < needed are
+// read afterwards: those get their bits, the others are left undefined.
+void ZR_fourierAvx512BackwardPart(int32_t* data, int32_t s, int32_t needed);
 #endif

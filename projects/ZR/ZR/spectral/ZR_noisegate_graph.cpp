@@ -60,14 +60,23 @@ void ZR_Noisegate_Graph::teardown() {
   spectrum = filtered1 = filtered2 = thresholds = nullptr;
 }
 
-void ZR_Noisegate_Graph::runChunk(int32_t n) {
+void ZR_Noisegate_Graph::runChunk(int32_t n) { runStages(n, false); }
+void ZR_Noisegate_Graph::runChunkForReadout(int32_t n) { runStages(n, true); }
+
+void ZR_Noisegate_Graph::runStages(int32_t n, bool readoutOnly) {
   pipe->setBlockLength(n);  // the input buffer follows it
   input->markSteady();      // written by the owner, the pipe's block run is not used
   gate->beginBlock(n);
   forward->process();
   gate->process();
-  backward1->process();
-  backward2->process();
+  if (readoutOnly) {
+    // chunkSample reads points N/2 .. N/2 + n - 1.
+    backward1->processPart(n);
+    backward2->processPart(n);
+  } else {
+    backward1->process();
+    backward2->process();
+  }
 }
 
 void ZR_Noisegate_Graph::clear() {

@@ -48,6 +48,10 @@ class ZR_Noisegate_Graph {
   // Audio thread: runs the chunk of n <= BLOCK samples just written through
   // the forward transform, the gate and both backward transforms.
   void runChunk(int32_t n);
+  // Audio thread: the same for `readCrossfade` alone: of the backward
+  // transforms' outputs only the points it reads get their bits (the rest
+  // is left undefined, and its work skipped).
+  void runChunkForReadout(int32_t n);
   // Audio thread: hands write(d, v) the chunk's output sample d for
   // d = 0 .. n-1, faded from the previous block's filter at d = 0 towards
   // this block's, in the graph's scale (full scale 2^31).
@@ -80,5 +84,6 @@ class ZR_Noisegate_Graph {
   // A writable copy of a command line that lives as long as the graph: the
   // objects a command creates keep a pointer to their line.
   char* keep(const char* text);
+  void runStages(int32_t n, bool readoutOnly);
   std::deque<std::string> lines_;
 };

@@ -15,7 +15,7 @@
 
 #include "command_fixture.h"
 #include "reference_file.h"
-#include "spectral/ZR_noisegate_filter.h"
+#include "spectral/ZR_noisegate_loops.h"
 #include "spectral/ZR_noisegate_graph.h"
 
 namespace {
@@ -857,6 +857,65 @@ TEST(NoisegateFilter, TheFastLoopGivesThePlainLoopsBits) {
         EXPECT_EQ(wide[2 * static_cast<size_t>(done)], 0x5A5A5A5A) << "n " << n;
       }
 #endif
+    }
+  }
+}
+
+// The gains loop against its plain twin: random spectra and thresholds
+// (zeros, magnitudes at and around the thresholds), learning on and off,
+// several offsets, the plug-in's 513 bins of 1024 points and smaller sizes.
+TEST(NoisegateGains, TheFastLoopGivesThePlainLoopsBits) {
+  std::mt19937 rng(20261215);
+  struct Size {
+    int32_t points, bins;
+  } sizes[] = {{1024, 513}, {1024, 100}, {64, 33}, {16, 9}, {8, 5}};
+  for (const Size& size : sizes) {
+    for (double offset : {0.0, 8000.0, 20000.0, -3000.0, 1e12}) {
+      for (int learning = 0; learning <= 1; ++learning) {
+        std::vector<int32_t> analysis(2 * static_cast<size_t>(size.points)), thresholds(size.bins + 1);
+        for (int32_t& v : analysis) {
+          const uint32_t r = rng();
+          v = r % 5 == 0 ? 0 : static_cast<int32_t>(r) >> (r % 24);
+        }
+        for (size_t j = 0; j < thresholds.size(); ++j) {
+          const uint32_t r = rng();
+          const double m = std::hypot(static_cast<double>(analysis[2 * (j % size.points)]),
+                                      static_cast<double>(analysis[2 * (j % size.points) + 1]));
+          thresholds[j] = r % 4 == 0 ? 0 : r % 4 == 1 ? static_cast<int32_t>(m) : static_cast<int32_t>(r >> 2);
+        }
+        std::vector<int32_t> fastGains(2 * static_cast<size_t>(size.points) + 2, 0x5A5A5A5A);
+        std::vector<int32_t> plainGains = fastGains, fastThresholds = thresholds, plainThresholds = thresholds;
+        ZR_noisegateGains({fastGains.data(), fastThresholds.data(), analysis.data(), size.bins, size.points,
+                           learning != 0, offset});
+        ZR_noisegateGainsPlain({plainGains.data(), plainThresholds.data(), analysis.data(), size.bins, size.points,
+                                learning != 0, offset},
+                               0);
+        ASSERT_EQ(fastGains, plainGains) << size.points << " " << offset << " " << learning;
+        ASSERT_EQ(fastThresholds, plainThresholds) << size.points << " " << offset << " " << learning;
+      }
+    }
+  }
+}
+
+// The crossfade divides in double precision; the quotient in extended
+// precision rounded to double is the same for every chunk length the graph
+// runs (the reason is beside readCrossfade).  Random weighted sums of full
+// range samples for every n, and sums just off the midpoints of doubles.
+TEST(NoisegateCrossfade, DoubleQuotientIsTheExtendedOneRoundedToDouble) {
+  std::mt19937_64 rng(20261216);
+  for (int32_t n = 1; n <= ZR_Noisegate_Graph::BLOCK; ++n) {
+    for (int i = 0; i < 3000; ++i) {
+      const uint64_t r = rng();
+      const int64_t d = static_cast<int64_t>(r % static_cast<uint64_t>(n));
+      int64_t sum = (n - d) * static_cast<int32_t>(r >> 32) + d * static_cast<int32_t>(rng());
+      if (i % 3 == 0) {
+        // Near n times a midpoint M = (2k+1) 2^(e-53): sum = round(n M) + small.
+        const double q = static_cast<double>(sum) / n;
+        const double midpoint = q + (std::nextafter(q, 2 * q + 1) - q) / 2;
+        sum = static_cast<int64_t>(std::llround(static_cast<long double>(midpoint) * n)) + (i % 7) - 3;
+      }
+      const double extended = static_cast<double>(static_cast<long double>(sum) / n);
+      ASSERT_EQ(static_cast<double>(sum) / n, extended) << "sum " << sum << " n " << n;
     }
   }
 }

@@ -12,6 +12,9 @@ template <int M>
 struct DelineKernel {
   static void run(int32_t* memory, int32_t* writePos, const ZR_word* program, const ZR_word* programEnd,
                   const int32_t* in, int n) {
+    if (programEnd - program == ZR_Effect_Deline::TAP_WORDS + ZR_Effect_Deline::GROUP_WORDS &&
+        program[0] != ZR_Effect_Deline::GROUP_END)
+      return runOneTap(memory, writePos, program, in, n);
     uint16_t w = static_cast<uint16_t>(*writePos);
     for (int j = 0; j < n; ++j) {
       int32_t acc = in[j];
@@ -32,6 +35,27 @@ struct DelineKernel {
         p += ZR_Effect_Deline::GROUP_WORDS;
       }
       memory[w] = acc;
+      w = static_cast<uint16_t>(w - 1);
+    }
+    *writePos = w;
+  }
+
+  // The program of one group holding one tap (a plain delay, as the noise
+  // gate's): the loop above with its words read once.
+  static void runOneTap(int32_t* memory, int32_t* writePos, const ZR_word* tap, const int32_t* in, int n) {
+    const ZR_word delay = tap[0];
+    const int32_t amplitude = static_cast<int32_t>(tap[1]);
+    const ZR_word* group = tap + ZR_Effect_Deline::TAP_WORDS;
+    const int32_t gain = static_cast<int32_t>(group[1]), feedback = static_cast<int32_t>(group[3]);
+    int32_t* end = reinterpret_cast<int32_t*>(group[2]);
+    uint16_t w = static_cast<uint16_t>(*writePos);
+    for (int j = 0; j < n; ++j) {
+      const int32_t sum = ZR_wrapAdd(0, ZR_mulQ31(memory[static_cast<uint16_t>(w + delay + 1)], amplitude));
+      if (end) {
+        int32_t* o = end - (n - j);
+        *o = ZR_combineSample<M>(*o, ZR_mulQ23(sum, gain));
+      }
+      memory[w] = ZR_wrapAdd(in[j], ZR_mulQ23(sum, feedback));
       w = static_cast<uint16_t>(w - 1);
     }
     *writePos = w;

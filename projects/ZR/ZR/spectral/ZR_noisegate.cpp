@@ -11,16 +11,16 @@
 #endif
 
 #include "spectral/ZR_noisegate.h"
-#include "spectral/ZR_noisegate_filter.h"
+#include "spectral/ZR_noisegate_loops.h"
 
 namespace {
 
 constexpr double kFilterScale = kZR_FilterScale;
 constexpr double kInverseFullScale = kZR_InverseFullScale;
 constexpr double kLevelUnit = 8000.0;
-constexpr double kLearningRate = 0.1;
-constexpr double kGainFullScale = 2147483647.0;
-constexpr double kGainPerPoint = 0.0009765625;          // 1/1024
+constexpr double kLearningRate = kZR_LearningRate;
+constexpr double kGainFullScale = kZR_GainFullScale;
+constexpr double kGainPerPoint = kZR_GainPerPoint;
 
 static_assert(kInverseFullScale == 1.0 / 2147483647.0, "the double nearest 1/2147483647");
 
@@ -73,6 +73,37 @@ void ZR_noisegateFilterPlain(int32_t* out, const int32_t* x, const int32_t* d, c
     out[2 * k] = ZR_truncate(re);
     out[2 * k + 1] = ZR_truncate(im);
   }
+}
+
+void ZR_noisegateGainsPlain(const ZR_Noisegate_Gains& step, int32_t first) {
+  const int32_t* a = step.analysis;
+  int32_t* threshold = step.thresholds;
+  int32_t* g = step.gains;
+  const int32_t n = step.points;
+  for (int32_t j = first; j < step.bins; ++j) {
+    const double re = a[2 * j], im = a[2 * j + 1];
+    const double m = squareRoot(re * re + im * im);
+    const double t = threshold[j];
+    if (step.learning) threshold[j] = ZR_truncate((m - t) * kLearningRate + t);
+    const double e = step.offset + t;
+    const double v = m >= e ? m : e;
+    const double gain = v != 0.0 ? (v - e) / v : 1.0;
+    const int32_t q = ZR_truncate((gain * kGainFullScale) * kGainPerPoint);
+    g[2 * j] = q;
+    g[2 * j + 1] = 0;
+    if (j != 0) {
+      g[2 * (n - j)] = q;
+      g[2 * (n - j) + 1] = 0;
+    }
+  }
+}
+
+void ZR_noisegateGains(const ZR_Noisegate_Gains& step) {
+  int32_t done = 0;
+#if ZR_FOURIER_WIDE
+  if (ZR_wideAvx512Usable()) done = ZR_noisegateGainsAvx512(step);
+#endif
+  ZR_noisegateGainsPlain(step, done);
 }
 
 void ZR_noisegateFilter(int32_t* out, const int32_t* x, const int32_t* d, const int32_t* h, const int32_t* t,
@@ -144,31 +175,11 @@ bool ZR_Fourier_Noisegate::consistent() const {
 }
 
 void ZR_Fourier_Noisegate::computeGains(int32_t n) {
-  const int32_t* a = analysis->output->data;
-  int32_t* threshold = thresholds->data;
-  int32_t* g = gains->data;
-  const int32_t bins = thresholds->blockLength();
   // The learn flag and the level are set from other threads: read once per block.
-  const bool learning = ZR_relaxedLoad(adapt) != 0;
-  const double offset = kLevelUnit * ZR_relaxedLoad(level);
-  for (int32_t j = 0; j < bins; ++j) {
-    const double re = a[2 * j], im = a[2 * j + 1];
-    const double m = squareRoot(re * re + im * im);
-    const double t = threshold[j];
-    if (learning) threshold[j] = ZR_truncate((m - t) * kLearningRate + t);
-    const double e = offset + t;
-    const double v = m >= e ? m : e;
-    const double gain = v != 0.0 ? (v - e) / v : 1.0;
-    const int32_t q = ZR_truncate((gain * kGainFullScale) * kGainPerPoint);
-    g[2 * j] = q;
-    g[2 * j + 1] = 0;
-    if (j != 0) {
-      g[2 * (n - j)] = q;
-      g[2 * (n - j) + 1] = 0;
-    }
-  }
+  const ZR_Noisegate_Gains step = {gains->data, thresholds->data, analysis->output->data, thresholds->blockLength(),
+                                   n, ZR_relaxedLoad(adapt) != 0, kLevelUnit * ZR_relaxedLoad(level)};
+  ZR_noisegateGains(step);
 }
-
 void ZR_Fourier_Noisegate::splitImpulseResponse(int32_t n) {
   // Viewed as 2N values: the real parts of points 0..N/2-1 go to values
   // 0..N/2-1, those of points N/2..N-1 to values N..3N/2-1, zeros behind

@@ -55,12 +55,23 @@ class ZR_Noisegate_Graph {
   // Audio thread: hands write(d, v) the chunk's output sample d for
   // d = 0 .. n-1, faded from the previous block's filter at d = 0 towards
   // this block's, in the graph's scale (full scale 2^31).
+  //
+  // Each sample is ((n - d) a + d b) / n, the quotient in extended
+  // precision rounded to double.  A double division gives that same double:
+  // |sum| < 2^53 converts exactly, and sum/n (n <= 512) is never within an
+  // extended-precision half unit of a midpoint between two doubles without
+  // being on it, since sum/n - M = (sum 2^(53-e) - (2k+1) n) / (n 2^(53-e))
+  // for the midpoint M = (2k+1) 2^(e-53) of the binade [2^e, 2^(e+1)), so
+  // the distance is 0 or at least 2^(e-53)/n >= 2^(e-62), while the
+  // extended half unit is 2^(e-64).  So the one rounding equals the two.
   template <class Write>
   void readCrossfade(int32_t n, Write write) const {
+    const int32_t* a = filtered1->data + 2 * (filtered1->blockLength() / 4 + n - 1);
+    const int32_t* b = filtered2->data + 2 * (filtered2->blockLength() / 4 + n - 1);
+    const double length = n;
     for (int32_t d = 0; d < n; ++d) {
-      const int64_t sum = static_cast<int64_t>(n - d) * chunkSample(filtered1, d, n) +
-                          static_cast<int64_t>(d) * chunkSample(filtered2, d, n);
-      write(d, static_cast<double>(static_cast<long double>(sum) / n));
+      const int64_t sum = static_cast<int64_t>(n - d) * a[-2 * d] + static_cast<int64_t>(d) * b[-2 * d];
+      write(d, static_cast<double>(sum) / length);
     }
   }
   // Sample d of a chunk of n in a backward transform's output: the

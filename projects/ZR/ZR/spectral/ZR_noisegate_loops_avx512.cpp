@@ -1,7 +1,8 @@
-// The AVX-512 twin of the gate's filtering loop: eight points at a time,
-// their real and imaginary parts apart in two vectors, the same double
-// operations in the same order as the plain loop.
-#include "spectral/ZR_noisegate_filter.h"
+// The AVX-512 twins of the gate's loops: eight points at a time, their
+// real and imaginary parts apart in two vectors, the same double operations
+// in the same order as the plain loops (square root and division are
+// correctly rounded in both).
+#include "spectral/ZR_noisegate_loops.h"
 
 #if ZR_FOURIER_WIDE
 
@@ -18,6 +19,8 @@ namespace {
 struct Parts {
   __m512d re, im;
 };
+
+inline __m512i apartIndices() { return _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15); }
 
 // Eight points (re, im): the real and the imaginary parts as doubles, the
 // imaginary ones negated as 32-bit integers first where asked.
@@ -46,7 +49,7 @@ inline __m256i truncated(__m512d v) {
 
 int32_t ZR_noisegateFilterAvx512(int32_t* out, const int32_t* x, const int32_t* d, const int32_t* h,
                                  const int32_t* t, int32_t n) {
-  const __m512i apart = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+  const __m512i apart = apartIndices();
   const __m512i together = _mm512_setr_epi32(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
   int32_t k = 0;
   for (; k + 8 <= n; k += 8) {
@@ -61,6 +64,37 @@ int32_t ZR_noisegateFilterAvx512(int32_t* out, const int32_t* x, const int32_t* 
     _mm512_storeu_si512(out + 2 * k, _mm512_permutexvar_epi32(together, both));
   }
   return k;
+}
+
+int32_t ZR_noisegateGainsAvx512(const ZR_Noisegate_Gains& step) {
+  const int32_t n = step.points;
+  int32_t end = step.bins < n / 2 ? step.bins : n / 2;
+  end &= ~7;
+  const __m512i apart = apartIndices();
+  const __m512i reversed = _mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512d offset = _mm512_set1_pd(step.offset), zero = _mm512_setzero_pd(), one = _mm512_set1_pd(1.0);
+  for (int32_t j = 0; j < end; j += 8) {
+    const Parts a = partsOf<false>(step.analysis + 2 * j, apart);
+    const __m512d m = _mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(a.re, a.re), _mm512_mul_pd(a.im, a.im)));
+    int32_t* threshold = step.thresholds + j;
+    const __m512d t = _mm512_cvtepi32_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(threshold)));
+    if (step.learning) {
+      const __m512d moved = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(m, t), _mm512_set1_pd(kZR_LearningRate)), t);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(threshold), truncated(moved));
+    }
+    const __m512d e = _mm512_add_pd(offset, t);
+    const __m512d v = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(m, e, _CMP_GE_OQ), e, m);
+    const __m512d gain = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(v, zero, _CMP_NEQ_UQ), one,
+                                              _mm512_div_pd(_mm512_sub_pd(v, e), v));
+    const __m512d fixed =
+        _mm512_mul_pd(_mm512_mul_pd(gain, _mm512_set1_pd(kZR_GainFullScale)), _mm512_set1_pd(kZR_GainPerPoint));
+    const __m512i points = _mm512_cvtepu32_epi64(truncated(fixed));  // (q, 0) each
+    _mm512_storeu_si512(step.gains + 2 * j, points);
+    // The mirrors, bins j+7 .. j at points n-j-7 .. n-j; bin 0 has none.
+    _mm512_mask_storeu_epi64(step.gains + 2 * (n - j - 7), j == 0 ? 0x7F : 0xFF,
+                             _mm512_permutexvar_epi64(reversed, points));
+  }
+  return end;
 }
 
 #endif  // ZR_FOURIER_WIDE

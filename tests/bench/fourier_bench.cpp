@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "spectral/ZR_noisegate_graph.h"
+#include "spectral/ZR_noisegate_loops.h"
 
 namespace {
 
@@ -120,5 +121,75 @@ void BM_NoisegateChain(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_NoisegateChain);
+
+// The steps of one 512-sample chunk as the plug-in runs it, each alone on
+// a graph that has run: their times give each step's share of a chunk
+// (scripts/bench.sh prints them).  The steps inside the gate are its own
+// stages and loops, called the way its `process` calls them.
+struct ChunkStep {
+  const char* name;
+  void (*run)(ZR_Noisegate_Graph& g);
+};
+
+int32_t* spectrumOf(ZR_Fourier_Transform* t) { return t->output->data; }
+
+void filterStep(ZR_Noisegate_Graph& g) {
+  ZR_Fourier_Noisegate* gate = g.gate;
+  ZR_noisegateFilter(g.output2->data, g.spectrum->data, spectrumOf(gate->delayedTransform), spectrumOf(gate->head),
+                     spectrumOf(gate->tail), 1024);
+}
+
+const ChunkStep kChunkSteps[] = {
+    {"forward transform", [](ZR_Noisegate_Graph& g) { g.forward->process(); }},
+    {"gate: delay line", [](ZR_Noisegate_Graph& g) { g.gate->delay->process(); }},
+    {"gate: delayed transform", [](ZR_Noisegate_Graph& g) { g.gate->delayedTransform->process(); }},
+    {"gate: filtering (x2)", [](ZR_Noisegate_Graph& g) { filterStep(g), filterStep(g); }},
+    {"gate: analysis transform", [](ZR_Noisegate_Graph& g) { g.gate->analysis->process(); }},
+    {"gate: gains",
+     [](ZR_Noisegate_Graph& g) {
+       ZR_Fourier_Noisegate* gate = g.gate;
+       ZR_noisegateGains({gate->gains->data, gate->thresholds->data, spectrumOf(gate->analysis), 513, 1024, false,
+                          gate->level});
+     }},
+    {"gate: inverse transform", [](ZR_Noisegate_Graph& g) { g.gate->inverse->process(); }},
+    {"gate: head and tail transforms",
+     [](ZR_Noisegate_Graph& g) {
+       g.gate->head->processRange(0, 1024);
+       g.gate->tail->processRange(1024, 1024);
+     }},
+    {"backward transforms (x2)",
+     [](ZR_Noisegate_Graph& g) {
+       g.backward1->processPart(kBlock);
+       g.backward2->processPart(kBlock);
+     }},
+    {"crossfade readout",
+     [](ZR_Noisegate_Graph& g) {
+       float out[kBlock];
+       g.readCrossfade(kBlock, [&out](int32_t d, double v) { out[d] = static_cast<float>(v * 4.656612873077393e-10); });
+       benchmark::DoNotOptimize(out);
+     }},
+};
+const int kChunkStepCount = sizeof kChunkSteps / sizeof kChunkSteps[0];
+
+void BM_ChunkStep(benchmark::State& state) {
+  Graph graph;
+  const ChunkStep& step = kChunkSteps[state.range(0)];
+  for (auto _ : state) {
+    step.run(graph.graph);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(step.name);
+}
+BENCHMARK(BM_ChunkStep)->ArgName("step")->DenseRange(0, kChunkStepCount - 1);
+
+// One whole chunk the plug-in's way, for the steps' sum.
+void BM_ChunkForReadout(benchmark::State& state) {
+  Graph graph;
+  for (auto _ : state) {
+    graph.graph.runChunkForReadout(kBlock);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ChunkForReadout);
 
 }  // namespace

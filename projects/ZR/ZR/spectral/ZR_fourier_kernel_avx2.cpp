@@ -73,15 +73,13 @@ struct Avx2Lanes {
     }
   }
 
+  typedef __m256i Vec;
+  static Vec load(const int32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+  static void store(int32_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
   template <bool Backward>
-  static void butterflies(int32_t* pa, int32_t* pb, const int32_t* c, const int32_t* s) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb));
-    const __m256i tc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
-    const __m256i ts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-    combine<Backward>(a, b, twiddled(b, tc, ts));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pa), a);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pb), b);
+  static void butterfly(Vec& a, Vec& b, Vec c, Vec s) {
+    combine<Backward>(a, b, twiddled(b, c, s));
   }
 };
 

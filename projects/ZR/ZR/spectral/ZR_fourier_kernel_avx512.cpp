@@ -86,12 +86,13 @@ struct Avx512Lanes {
     }
   }
 
+  typedef __m512i Vec;
+  static Vec load(const int32_t* p) { return _mm512_loadu_si512(p); }
+  static void store(int32_t* p, Vec v) { _mm512_storeu_si512(p, v); }
+
   template <bool Backward>
-  static void butterflies(int32_t* pa, int32_t* pb, const int32_t* c, const int32_t* s) {
-    __m512i a = _mm512_loadu_si512(pa), b = _mm512_loadu_si512(pb);
-    combine<Backward>(a, b, twiddled(b, _mm512_loadu_si512(c), _mm512_loadu_si512(s)));
-    _mm512_storeu_si512(pa, a);
-    _mm512_storeu_si512(pb, b);
+  static void butterfly(Vec& a, Vec& b, Vec c, Vec s) {
+    combine<Backward>(a, b, twiddled(b, c, s));
   }
 };
 

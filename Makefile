@@ -24,12 +24,17 @@ export ASAN_OPTIONS ?= detect_leaks=1
 
 BUILDS := native native-asan native-tsan native32 win32 win64 fuzz
 
-.PHONY: demo test setup build pictures $(addprefix build-,$(BUILDS)) $(addprefix test-,$(BUILDS))
+.PHONY: demo test bench setup build pictures $(addprefix build-,$(BUILDS)) $(addprefix test-,$(BUILDS))
 
 demo: setup build-native build-win32
 	@scripts/show-exports build/win32/ZuverAduz.dll | head -n 8
 	@echo
 	@scripts/demo.sh "$(CURDIR)/build/native/zuver-aduz" "$(CURDIR)/build/demo"
+
+# The README's speed figures: throughput at several host block sizes,
+# native and (where Wine runs) the DLL, and each step's share of a chunk.
+bench: setup build-native build-win32
+	@scripts/bench.sh build build/bench
 
 test: setup
 	@$(MAKE) --no-print-directory $(addprefix test-,$(BUILDS))

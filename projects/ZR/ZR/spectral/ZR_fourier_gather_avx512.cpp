@@ -8,13 +8,7 @@
 
 #if ZR_FOURIER_WIDE
 
-// GCC 12's own AVX-512 header trips its uninitialised-use warnings on its
-// "undefined" vectors.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "spectral/ZR_avx512_intrinsics.h"
 
 int32_t ZR_fourierGatherSamplesAvx512(int32_t* out, const uint32_t* rev, const double* window, const int32_t* from,
                                       int32_t begin, int32_t end) {

@@ -13,13 +13,7 @@
 
 #if ZR_FOURIER_WIDE
 
-// GCC 12's own AVX-512 header trips its uninitialised-use warnings on its
-// "undefined" vectors.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "spectral/ZR_avx512_intrinsics.h"
 
 #include "spectral/ZR_fourier_kernel_wide_loop.h"
 

@@ -145,6 +145,8 @@ const ZR_Fourier_Tables* ZR_Fourier_Kernel::setup(int32_t s) {
 #if ZR_FOURIER_WIDE
   ZR_fourierWideSetup(s);
 #endif
+  // The choice of variant too, so that the audio thread finds it made.
+  chosen();
   return kTablesGetters[s]();
 }
 
@@ -220,7 +222,8 @@ const ZR_Fourier_Kernel::Variant kVariants[] = {
 };
 const int32_t kVariantCount = static_cast<int32_t>(sizeof kVariants / sizeof kVariants[0]);
 
-// The last usable variant.
+// The last usable variant (asking each once: the wide ones keep their
+// answer, so that the gate's loops find it made too).
 int32_t bestVariant() {
   int32_t best = 0;
   for (int32_t i = 1; i < kVariantCount; ++i)

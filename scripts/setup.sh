@@ -13,8 +13,8 @@ PACKAGES=(
   g++-multilib
   # fuzzing: clang with the libFuzzer and sanitizer runtimes
   clang libclang-rt-14-dev
-  # unit tests and benchmarks
-  googletest libbenchmark-dev valgrind
+  # unit tests and benchmarks (make bench times commands with GNU time)
+  googletest libbenchmark-dev valgrind time
   # the command-line denoiser (sound files), its tests and the demo's sample
   pkg-config libsndfile1-dev sox espeak-ng python3
   # a locale with a decimal comma, for the command parser's tests

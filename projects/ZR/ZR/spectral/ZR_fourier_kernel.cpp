@@ -207,7 +207,6 @@ void wholeBackward(int32_t* data, int32_t s, int32_t) {
   Backward(data, s);
 }
 
-
 const ZR_Fourier_Kernel::Variant kVariants[] = {
     {"plain", 0, ZR_Fourier_Kernel::plainForward, ZR_Fourier_Kernel::plainBackward,
      wholeBackward<ZR_Fourier_Kernel::plainBackward>, always},
@@ -231,14 +230,13 @@ int32_t bestVariant() {
   return best;
 }
 
-// The chosen variant, or for a size below its minimum the best one before
-// it that takes the size.
+// The chosen variant, or for a size below its minimum the best usable one
+// before it that takes the size; sizes without tables go to the plain one.
 const ZR_Fourier_Kernel::Variant& variantFor(int32_t s) {
   static const int32_t best = bestVariant();
+  if (s > ZR_Fourier_Kernel::MAX_SIZE) return kVariants[0];
   int32_t i = best;
-  while (i > 0 && s < kVariants[i].minSize)
-    do --i;
-    while (i > 0 && !kVariants[i].usable());
+  while (i > 0 && (s < kVariants[i].minSize || (i != best && !kVariants[i].usable()))) --i;
   return kVariants[i];
 }
 

@@ -115,7 +115,6 @@ void ZR_noisegateFilter(int32_t* out, const int32_t* x, const int32_t* d, const 
   ZR_noisegateFilterPlain(out, x, d, h, t, done, n);
 }
 
-
 ZR_Fourier_Noisegate::ZR_Fourier_Noisegate()
     : input(nullptr), delayed(nullptr), source(nullptr), thresholds(nullptr), gains(nullptr), output1(nullptr),
       output2(nullptr), analysis(nullptr), delayedTransform(nullptr), inverse(nullptr), head(nullptr),

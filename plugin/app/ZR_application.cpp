@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 int ZR_numInputs = 0;
 
@@ -16,7 +19,7 @@ const ZR_Application::Labels kNoUnit = {"", ""};
 
 // Float sample to the graph's fixed point: clamped to -1..1 (NaN gives -1),
 // scaled by 2^31 in single precision; +1.0 is brought into range.
-int32_t toFixed(float x) {
+int32_t toFixedSample(float x) {
   if (x > 1.0f)
     x = 1.0f;
   else if (!(x >= -1.0f))
@@ -27,6 +30,27 @@ int32_t toFixed(float x) {
 }
 
 }  // namespace
+
+void ZR_Application::toFixed(const float* in, int32_t* out, int32_t n) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  // Four at a time, the same steps as selections: the comparisons are
+  // false for a not-a-number as above; truncation gives 0x80000000 for
+  // 2^31, which the all-ones mask of y >= 2^31 turns into 0x7FFFFFFF.
+  const __m128 one = _mm_set1_ps(1.0f), minusOne = _mm_set1_ps(-1.0f), scale = _mm_set1_ps(2147483648.0f);
+  for (; i + 4 <= n; i += 4) {
+    __m128 x = _mm_loadu_ps(in + i);
+    const __m128 above = _mm_cmpgt_ps(x, one);
+    x = _mm_or_ps(_mm_and_ps(above, one), _mm_andnot_ps(above, x));
+    const __m128 inside = _mm_cmpge_ps(x, minusOne);
+    x = _mm_or_ps(_mm_and_ps(inside, x), _mm_andnot_ps(inside, minusOne));
+    const __m128 y = _mm_mul_ps(x, scale);
+    const __m128i fixed = _mm_xor_si128(_mm_cvttps_epi32(y), _mm_castps_si128(_mm_cmpge_ps(y, scale)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), fixed);
+  }
+#endif
+  for (; i < n; ++i) out[i] = toFixedSample(in[i]);
+}
 
 // ---------------------------------------------------------------- Param
 
@@ -155,7 +179,7 @@ void ZR_Application::processChunk(const float* in, float* out0, float* out1, int
   if (!graph.built()) return;
   int32_t* x = graph.inputSamples();
   if (in)
-    for (int i = 0; i < n; ++i) x[i] = toFixed(in[i]);
+    toFixed(in, x, n);
   else
     std::memset(x, 0, sizeof(int32_t) * static_cast<size_t>(n));
   // The chunk is written to one output and copied to the other.

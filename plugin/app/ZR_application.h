@@ -103,6 +103,11 @@ class ZR_Application : public ZR_Apptpl {
 
   Param* param(int index) { return index == 0 ? static_cast<Param*>(&state) : index == 1 ? &level : nullptr; }
 
+  // Any thread: n float samples to the graph's fixed point, each clamped to
+  // -1..1 (a not-a-number gives -1), scaled by 2^31 in single precision,
+  // truncated toward zero; +1.0 becomes 2147483647.
+  static void toFixed(const float* in, int32_t* out, int32_t n);
+
  private:
   void processChunk(const float* in, float* out0, float* out1, int n);
   ZR_Win* window_ = nullptr;

@@ -136,6 +136,41 @@ TEST_F(Plugin, StateOffPassesTheInputThroughConverted) {
   EXPECT_EQ(app().graph.input->data[4], INT32_MAX);
 }
 
+// The input conversion, four samples at a time where the build has SSE2,
+// against the definition one sample at a time: the clamps (a not-a-number
+// gives -1), the single-precision scaling, truncation, +1.0 brought into
+// range.  Special values, then random bit patterns of every kind (NaNs,
+// infinities, subnormals), at every offset and odd lengths.
+int32_t toFixedModel(float x) {
+  if (x > 1.0f) x = 1.0f;
+  if (!(x >= -1.0f)) x = -1.0f;
+  const float y = x * 2147483648.0f;
+  return y >= 2147483648.0f ? INT32_MAX : static_cast<int32_t>(y);
+}
+
+TEST(PluginConversion, BlockConversionIsTheSampleDefinition) {
+  std::vector<float> in = {0.0f,   -0.0f,     1.0f,       -1.0f,     0.5f,        -0.5f,       NAN,      -NAN,
+                           INFINITY, -INFINITY, 1.0000001f, -1.0000001f, 0.99999994f, -0.99999994f, 1e-45f,   -1e-45f,
+                           3e38f,  -3e38f,    4.6566e-10f, -4.6566e-10f, 0.25f,     1e-12f,      -2.0f,    2.0f};
+  uint32_t lcg = 17;
+  for (int i = 0; i < 200000; ++i) {
+    lcg = lcg * 1664525u + 1013904223u;
+    uint32_t bits = lcg;
+    if (i % 2) bits = (bits & 0x807FFFFFu) | ((126u + (lcg >> 28) % 3) << 23);  // near -1..1
+    float x;
+    std::memcpy(&x, &bits, 4);
+    in.push_back(x);
+  }
+  for (int offset = 0; offset < 4; ++offset) {
+    const int32_t n = static_cast<int32_t>(in.size()) - offset - (offset == 3 ? 2 : 0);
+    std::vector<int32_t> out(static_cast<size_t>(n) + 1, 0x5A5A5A5A);
+    ZR_Application::toFixed(in.data() + offset, out.data(), n);
+    for (int32_t i = 0; i < n; ++i)
+      ASSERT_EQ(out[i], toFixedModel(in[static_cast<size_t>(i + offset)])) << "sample " << i + offset;
+    EXPECT_EQ(out[static_cast<size_t>(n)], 0x5A5A5A5A);
+  }
+}
+
 TEST_F(Plugin, ChunkingAndMeterCounter) {
   host_->setParameter(0, 0.0f);
   std::vector<float> in(1300, 0.125f);

@@ -74,13 +74,13 @@ fi
 
 echo
 echo "Share of each step of a 512-frame chunk (each step alone, CPU time):"
-"$bench" --benchmark_filter='BM_ChunkStep|BM_ChunkForReadout' --benchmark_repetitions=3 \
+"$bench" --benchmark_filter='BM_ChunkStep|BM_ChunkForReadout' --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >steps.csv
 awk -F, '
   /_median"/ {
     name = $1; gsub(/"/, "", name); label = $8; gsub(/"/, "", label)
     if (name ~ /BM_ChunkForReadout/) chunk = $4
-    else { n++; step[n] = label; t[n] = $4; sum += $4 }
+    else { i = substr(name, index(name, "step:") + 5) + 1; if (i > n) n = i; step[i] = label; t[i] = $4; sum += $4 }
   }
   END {
     for (i = 1; i <= n; i++) printf "  %-34s %6.2f us %5.1f %%\n", step[i], t[i] / 1000, 100 * t[i] / chunk

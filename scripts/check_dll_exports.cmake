@@ -69,6 +69,11 @@ set(ZR_REQUIRED_EXPORTS
   _ZN10ZR_Wid_Pal4m_lnEPS_8ZR_value  # ZR_Wid_Pal::m_ln(ZR_Wid_Pal*, ZR_value)
   _ZN10ZR_Wid_Pal5levelEfb   # ZR_Wid_Pal::level(float, bool)
   ZR_error_func
+  # The real-time audio layer for outside host programs.
+  ZR_Rts_instances
+  _ZN6ZR_Rts10copyBufferEPNS_4ChanES1_  # ZR_Rts::copyBuffer(ZR_Rts::Chan*, ZR_Rts::Chan*)
+  _ZN12ZR_Rts_Win329classInitEPFvvE      # ZR_Rts_Win32::classInit(void (*)())
+  _ZN11ZR_Rts_Asio9classInitEPFvvE       # ZR_Rts_Asio::classInit(void (*)())
   VSTPluginMain              # the plug-in entry under its five names
   main
   MAIN

@@ -27,7 +27,7 @@ const char* channelWord(int32_t channels) {
 void appendRate(char* out, size_t room, int32_t rate) {
   int64_t tenths = (static_cast<int64_t>(rate) * 2 + (rate < 0 ? -100 : 100)) / 200;
   int64_t magnitude = tenths < 0 ? -tenths : tenths;
-  char number[32];
+  char number[16];
   std::snprintf(number, sizeof number, "%s%lld.%lld", tenths < 0 ? "-" : "",
                 static_cast<long long>(magnitude / 10), static_cast<long long>(magnitude % 10));
   std::snprintf(out, room, "%5s kHz", number);

@@ -47,7 +47,7 @@ ZR_Rts_Win32::ZR_Rts_Win32()
       slots(),
       classLink(this),
       listLink(this),
-      drained(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      drained(nullptr),
       block(nullptr),
       spare(nullptr),
       inQueued(0),
@@ -60,11 +60,7 @@ ZR_error ZR_Rts_Win32::classInit(void (*process)()) {
   processFunction = process;
   if (theInstance) return ZR_OK;  // one instance, however often this runs
   theInstance = new (std::nothrow) ZR_Rts_Win32();
-  if (!theInstance || !theInstance->drained) {
-    delete theInstance;
-    theInstance = nullptr;
-    return ZR_ERROR_MEMORY_CANNOT_ALLOCATE;
-  }
+  if (!theInstance) return ZR_ERROR_MEMORY_CANNOT_ALLOCATE;
   classList.insert(&theInstance->classLink);
   ZR_Rts_instances.insert(&theInstance->listLink);
   return ZR_OK;
@@ -122,6 +118,8 @@ ZR_error ZR_Rts_Win32::mode(Mode* m) {
 }
 
 ZR_error ZR_Rts_Win32::openAndStart(Mode* m) {
+  if (!drained) drained = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  if (!drained) return ZR_ERROR_MEMORY_CANNOT_ALLOCATE;
   setFormat(m->rate, m->bits, 2);
   if (waveInOpen(&hIn, 0, &wfx, reinterpret_cast<DWORD_PTR>(inputCallback), 0, kOpenFlags | CALLBACK_FUNCTION) !=
       MMSYSERR_NOERROR) {

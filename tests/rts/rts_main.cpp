@@ -1,0 +1,21 @@
+// The real-time audio tests under Wine, linked with the framework:
+//
+//   zr_rts_tests [--wave-file=UNIX_PATH] [gtest flags]
+//
+// --wave-file names the file that ALSA's file plugin writes what the wave
+// output device plays (set up by the test's ~/.asoundrc); without it the
+// recording checks are skipped.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "rts_test_support.h"
+
+std::string g_waveFile;
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--wave-file=", 12) == 0) g_waveFile = argv[i] + 12;
+  return RUN_ALL_TESTS();
+}

@@ -59,8 +59,10 @@ bool setString(HKEY root, const std::string& key, const char* value, const std::
   return r == ERROR_SUCCESS;
 }
 
-// Registers every row afresh: the driver list entry and the class.
-bool registerDrivers() {
+}  // namespace
+
+// Every row afresh: the driver list entry and the class.
+bool registerTestDrivers() {
   std::string dll = besideProgram("zr_asio_test_driver.dll");
   if (GetFileAttributesA(dll.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
   for (const Registration& r : kRegistrations) {
@@ -77,6 +79,8 @@ bool registerDrivers() {
   }
   return true;
 }
+
+namespace {
 
 // What the test driver tells about itself.
 struct DriverProbe {
@@ -150,7 +154,7 @@ ZR_Rts_Asio* instanceNamed(const char* name, int which = 0) {
 class Asio : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    registered = registerDrivers() && g_driver.load();
+    registered = registerTestDrivers() && g_driver.load();
     if (registered) ZR_Rts_Asio::classInit(process);
   }
   void SetUp() override {

@@ -11,6 +11,10 @@
 // The file ALSA's file plugin records the wave output into (a Unix path).
 extern std::string g_waveFile;
 
+// Registers the tests' ASIO driver (beside the program) under the driver
+// list and its classes, afresh.
+bool registerTestDrivers();
+
 // Milliseconds on a steady clock.
 inline double nowMs() {
   LARGE_INTEGER f, t;

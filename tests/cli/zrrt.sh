@@ -50,14 +50,12 @@ rm -f "$home/played.raw"
 run tone 0 run Windows "${wave_mode:-0}" 1 --tone 1000
 has tone "Left front (16 bit, stride 4)"
 has tone ", 0 copies refused"
-python3 - "$home/played.raw" <<'PY' || fail "the recorded tone is not a quarter-scale sine"
-import array, sys
-s = array.array('h', open(sys.argv[1], 'rb').read())
-peak = max(abs(x) for x in s) if s else 0
-# 0.25 of 2^31 in 16 bits is 8192; a float sample of 0.25 converts exactly.
-print("recorded", len(s) // 2, "frames, peak", peak)
-sys.exit(0 if 8000 <= peak <= 8192 else 1)
-PY
+# 0.25 of full scale is 8192 in 16 bits (a float sample of 0.25 converts
+# exactly); the sine's peak comes within a step or two of it.
+peak=$(od -An -v -t d2 -w2 "$home/played.raw" 2>/dev/null |
+  awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }')
+echo "recorded tone peak: $peak"
+[ "$peak" -ge 8000 ] && [ "$peak" -le 8192 ] || fail "the recorded tone is not a quarter-scale sine (peak $peak)"
 
 # Pass-through on the test driver: every output fed, nothing refused.
 run through 0 run "ZR Test Driver" 0 0.5 --through

@@ -406,6 +406,31 @@ TEST_F(Asio, DriverCallsKeepTheStackBalanced) {
   driver.driver()->Release();
 }
 
+// A host may open a driver from any of its threads, not only the one that
+// registered the back-ends (and met COM first).
+struct InitJob {
+  ZR_Rts_Asio* rts;
+  ZR_error result;
+};
+
+DWORD WINAPI initOnThread(void* p) {
+  InitJob* job = static_cast<InitJob*>(p);
+  job->result = job->rts->init();
+  return 0;
+}
+
+TEST_F(Asio, InitOnAThreadThatNeverMetCom) {
+  ZR_Rts_Asio* rts = instanceNamed("ZR Test Driver");
+  InitJob job = {rts, nullptr};
+  HANDLE thread = CreateThread(nullptr, 0, initOnThread, &job, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  EXPECT_EQ(job.result, ZR_OK);
+  EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : g_boxes[0]);
+  EXPECT_EQ(rts->inputs.count, 16);
+}
+
 TEST(AsioMessages, Answers) {
   EXPECT_EQ(ZR_Rts_Asio::asioMessage(1, 7, nullptr, nullptr), 1);
   EXPECT_EQ(ZR_Rts_Asio::asioMessage(1, 4, nullptr, nullptr), 0);

@@ -50,7 +50,9 @@ TEST(OutsideView, RecordsLieOverTheFrameworksObjects) {
   EXPECT_EQ(c->count, 480);
   EXPECT_EQ(c->format, 0x1004u);
   // An ASIO channel is a channel with the driver's number behind it.
-  EXPECT_EQ(sizeof(ZR_Rts_Asio::Chan), sizeof(ZR_Rts::Chan) + 4);
+  ZR_Rts_Asio::Chan asio("In 1", 0x2004, 64, 7);
+  EXPECT_EQ(offset(&asio, &asio.number), static_cast<ptrdiff_t>(sizeof(ZR_Rts::Chan)));
+  EXPECT_EQ(static_cast<ZR_Rts::Chan*>(&asio), reinterpret_cast<ZR_Rts::Chan*>(&asio));
 }
 
 // The operations' table: zrrt's calls reach the framework's overrides.

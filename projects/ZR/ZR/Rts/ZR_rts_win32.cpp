@@ -105,7 +105,10 @@ ZR_error ZR_Rts_Win32::init() {
 
 ZR_error ZR_Rts_Win32::mode(Mode* m) {
   if (!ownsMode(m)) return ZR_ERROR_AUDIO;
-  if (running() || outputs.count || hIn || hOut) free();
+  if (running() || outputs.count || hIn || hOut || block) {
+    ZR_error e = free();
+    if (e != ZR_OK) return e;  // the devices are still open
+  }
   ZR_Rts::mode(m);
   ZR_error e = openAndStart(m);
   // What failed to start is closed again; `current` stays on the mode.

@@ -169,7 +169,10 @@ ZR_error ZR_Rts_Asio::exit() {
 
 ZR_error ZR_Rts_Asio::mode(Mode* m) {
   if (!ownsMode(m) || currentAsio != this) return ZR_ERROR_AUDIO;
-  if (running() || outputs.count || buffersCreated || started) free();
+  if (running() || outputs.count || buffersCreated || started) {
+    ZR_error e = free();
+    if (e != ZR_OK) return e;  // the driver did not stop
+  }
   ZR_Rts::mode(m);
   static const char proc[] = "ZR_Rts_Asio::mode";
   if (!ZR_asioSucceeded(resolver.setSampleRate(m->rate))) return fail("ASIOSetSampleRate", 242, proc);

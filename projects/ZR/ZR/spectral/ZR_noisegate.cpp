@@ -5,6 +5,7 @@
 //
 // Compiled, like the transform, without floating-point contraction: every
 // double product and sum below is rounded to double.
+#include <algorithm>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -185,15 +186,12 @@ void ZR_Fourier_Noisegate::splitImpulseResponse(int32_t n) {
   // each.  In ascending order every value is read before it is written.
   int32_t* v = inverse->output->data;
   const int32_t half = n / 2;
-  for (int32_t k = 0; k < n; ++k) {
-    if (k < half) {
-      v[k] = v[2 * k];
-      v[n + k] = v[n + 2 * k];
-    } else {
-      v[k] = 0;
-      v[n + k] = 0;
-    }
+  for (int32_t k = 0; k < half; ++k) {
+    v[k] = v[2 * k];
+    v[n + k] = v[n + 2 * k];
   }
+  std::fill(v + half, v + n, 0);
+  std::fill(v + n + half, v + 2 * n, 0);
 }
 
 void ZR_Fourier_Noisegate::beginBlock(int32_t n) {

@@ -57,8 +57,9 @@ class ZR_Noisegate_Graph {
   // this block's, in the graph's scale (full scale 2^31).
   //
   // Each sample is ((n - d) a + d b) / n, the quotient in extended
-  // precision rounded to double.  A double division gives that same double:
-  // |sum| < 2^53 converts exactly, and sum/n (n <= 512) is never within an
+  // precision rounded to double.  Doubles give that same double: the sum
+  // (at most 512 2^31 in magnitude, its products at most 2^40) is exact in
+  // double as in 64-bit integers, and sum/n (n <= 512) is never within an
   // extended-precision half unit of a midpoint between two doubles without
   // being on it, since sum/n - M = (sum 2^(53-e) - (2k+1) n) / (n 2^(53-e))
   // for the midpoint M = (2k+1) 2^(e-53) of the binade [2^e, 2^(e+1)), so
@@ -70,8 +71,8 @@ class ZR_Noisegate_Graph {
     const int32_t* b = filtered2->data + 2 * (filtered2->blockLength() / 4 + n - 1);
     const double length = n;
     for (int32_t d = 0; d < n; ++d) {
-      const int64_t sum = static_cast<int64_t>(n - d) * a[-2 * d] + static_cast<int64_t>(d) * b[-2 * d];
-      write(d, static_cast<double>(sum) / length);
+      const double sum = static_cast<double>(n - d) * a[-2 * d] + static_cast<double>(d) * b[-2 * d];
+      write(d, sum / length);
     }
   }
   // Sample d of a chunk of n in a backward transform's output: the

@@ -173,6 +173,16 @@ void ZR_Application::process(float** inputs, float** outputs, int32_t frames) {
     processChunk(in ? in + pos : nullptr, out0 ? out0 + pos : nullptr, out1 ? out1 + pos : nullptr, n);
   }
   blockCounter = (blockCounter + 1) % 8;
+  if (blockCounter == 0) publishMeterLevels();
+}
+
+void ZR_Application::publishMeterLevels() {
+  if (!graph.built() || !graph.gate->analysis || !graph.gate->analysis->output || !graph.thresholds) return;
+  const ZR_Buffer* spectrum = graph.gate->analysis->output;
+  ZR_MeterLevels levels;
+  ZR_meterLevels(spectrum->data, spectrum->count / 2, graph.thresholds->data, graph.thresholds->count,
+                 state.intValue() != 0, levels);
+  meterLevels.publish(levels);
 }
 
 void ZR_Application::processChunk(const float* in, float* out0, float* out1, int n) {

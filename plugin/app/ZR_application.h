@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ZR_host_contract.h"
+#include "ZR_meter_feed.h"
 #include "core/ZR_apptpl.h"
 #include "spectral/ZR_noisegate_graph.h"
 
@@ -75,6 +76,9 @@ class ZR_Application : public ZR_Apptpl {
   LevelParam level;
   LearnValue learn;
   unsigned char stateBlock[STATE_BYTES];
+  // The meter's values, published by the audio thread every eighth call of
+  // process and drawn by the editor's thread.
+  ZR_MeterMailbox meterLevels;
 
   ZR_Application();
   ~ZR_Application();
@@ -110,5 +114,7 @@ class ZR_Application : public ZR_Apptpl {
 
  private:
   void processChunk(const float* in, float* out0, float* out1, int n);
+  // Audio thread: the band levels of the latest block into the mailbox.
+  void publishMeterLevels();
   ZR_Win* window_ = nullptr;
 };

@@ -167,7 +167,7 @@ TEST(MeterFeed, PublishesEveryEighthCallFromTheAnalysis) {
   // A full-scale sine centred on bin 80 of the 1024-point analysis.
   std::vector<float> in(512 * 8), out0(in.size()), out1(in.size());
   for (size_t i = 0; i < in.size(); ++i)
-    in[i] = static_cast<float>(std::sin(2.0 * M_PI * 80.0 * static_cast<double>(i) / 1024.0));
+    in[i] = static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * 80.0 * static_cast<double>(i) / 1024.0));
   ZR_MeterLevels got;
   for (int call = 1; call <= 16; ++call) {
     const size_t at = static_cast<size_t>((call - 1) % 8) * 512;

@@ -140,18 +140,18 @@ TEST(PicWin32, CompositeWorksOnSectionPixels) {
   EXPECT_EQ(word(target.row(0)[3]), 0xFF000000u);
 }
 
-TEST(PicWin32, RepeatedResizeLeaksNoGdiObjects) {
-  const DWORD before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-  {
-    Picture pic;
-    pic.dc = CreateCompatibleDC(nullptr);
-    for (int i = 1; i <= 300; ++i) {
-      pic.resize(i % 50 + 1, i % 30 + 1);
-      if (i == 1) SelectObject(pic.dc, pic.bitmap);
-    }
+TEST(PicWin32, RepeatedResizeKeepsOnlyTheCurrentBitmapAlive) {
+  Picture pic;
+  pic.dc = CreateCompatibleDC(nullptr);
+  pic.resize(1, 1);
+  SelectObject(pic.dc, pic.bitmap);
+  for (int i = 1; i <= 300; ++i) {
+    HBITMAP before = pic.bitmap;
+    pic.resize(i % 50 + 1, i % 30 + 1);
+    ASSERT_NE(pic.bitmap, nullptr);
+    ASSERT_FALSE(isLiveGdiObject(before)) << i;
+    ASSERT_EQ(GetCurrentObject(pic.dc, OBJ_BITMAP), pic.bitmap) << i;
   }
-  const DWORD after = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-  EXPECT_EQ(after, before);
 }
 
 }  // namespace

@@ -98,17 +98,22 @@ float ZR_Application::Param::toHost() const {
 }
 
 void ZR_Application::StateParam::apply(void* data) {
-  // The editor's widgets follow with the editor; the graph follows here.
-  static_cast<ZR_Application*>(data)->graph.switchStages(intValue());
+  auto* app = static_cast<ZR_Application*>(data);
+  app->showStateOnWidgets(intValue());
+  app->graph.switchStages(intValue());
 }
 
 void ZR_Application::LevelParam::apply(void* data) {
-  ZR_Noisegate_Graph& graph = static_cast<ZR_Application*>(data)->graph;
+  auto* app = static_cast<ZR_Application*>(data);
+  app->showLevelOnKnob(static_cast<double>(floatValue()));
+  ZR_Noisegate_Graph& graph = app->graph;
   if (graph.gate) graph.gate->setLevel(static_cast<double>(floatValue()));
 }
 
 void ZR_Application::LearnValue::changed(void*) {
-  if (app) app->graph.setLearning(asInt());
+  if (!app) return;
+  app->showLearnOnButton(asInt());
+  app->graph.setLearning(asInt());
 }
 
 // ---------------------------------------------------------------- application
@@ -129,6 +134,7 @@ ZR_error ZR_Application::build() {
 
   static char tag[] = "zrFTi";
   graph.build(tag);
+  buildWidgets();
 
   state.name = "State";
   state.labels = kOnOff;
@@ -145,15 +151,9 @@ ZR_error ZR_Application::build() {
   return ZR_OK;
 }
 
-ZR_error ZR_Application::attachWindow(ZR_Win* window) {
-  window_ = window;
-  return ZR_OK;
-}
-
-ZR_error ZR_Application::detachWindow(ZR_Win*) { return ZR_OK; }
-
 ZR_error ZR_Application::teardown() {
   graph.teardown();
+  teardownWidgets();
   return ZR_OK;
 }
 

@@ -5,6 +5,10 @@
 
 #include "ZR_host_contract.h"
 #include "ZR_meter_feed.h"
+#include <deque>
+#include <string>
+
+#include "Wid/ZR_wid_pal.h"
 #include "core/ZR_apptpl.h"
 #include "spectral/ZR_noisegate_graph.h"
 
@@ -66,6 +70,14 @@ class ZR_Application : public ZR_Apptpl {
     void changed(void* data) override;
   };
 
+  // The editor's widgets, in the order they join and leave the window.
+  enum Widget {
+    BACKGROUND, FRAME_TOP_LEFT, FRAME_TOP, FRAME_TOP_RIGHT, FRAME_LEFT, FRAME_RIGHT, FRAME_BOTTOM_LEFT,
+    FRAME_BOTTOM, FRAME_BOTTOM_RIGHT, TITLE, GROUP_TOP_LEFT, GROUP_TOP, GROUP_TOP_RIGHT, GROUP_LEFT,
+    GROUP_MIDDLE, GROUP_RIGHT, GROUP_BOTTOM_LEFT, GROUP_BOTTOM, GROUP_BOTTOM_RIGHT, NOISE_CAPTION, ON_OFF,
+    LEARN, KNOB, LEVEL_CAPTION, METER, WIDGETS
+  };
+
   int32_t editorWidth = 0;
   int32_t editorHeight = 0;
   int32_t blockCounter = 0;
@@ -79,6 +91,8 @@ class ZR_Application : public ZR_Apptpl {
   // The meter's values, published by the audio thread every eighth call of
   // process and drawn by the editor's thread.
   ZR_MeterMailbox meterLevels;
+  ZR_Wid_Pal_Line meterLines[ZR_MeterLevels::BANDS];
+  ZR_Wid* widgets[WIDGETS] = {};
 
   ZR_Application();
   ~ZR_Application();
@@ -91,6 +105,9 @@ class ZR_Application : public ZR_Apptpl {
   ZR_error detachWindow(ZR_Win* window) override;
   // The thread that deletes the plug-in.
   ZR_error teardown() override;
+  // The editor's thread: draws the newest meter levels the audio thread
+  // published, if the meter is in a window.
+  void showMeterLevels();
   int hasChunk() override { return 1; }
   // Host threads (effGetChunk); the block is overwritten by the next call.
   ZR_value getState() override;
@@ -116,5 +133,20 @@ class ZR_Application : public ZR_Apptpl {
   void processChunk(const float* in, float* out0, float* out1, int n);
   // Audio thread: the band levels of the latest block into the mailbox.
   void publishMeterLevels();
+  // The editor's widgets, made and deleted by commands.
+  void buildWidgets();
+  void teardownWidgets();
+  // Whether widget `index` is made on this platform (a missing one that
+  // should be there is reported at teardown).
+  static bool createdHere(int index);
+  // The records' changes shown on their widgets.
+  void showStateOnWidgets(int32_t on);
+  void showLevelOnKnob(double value);
+  void showLearnOnButton(int32_t on);
+  // A writable copy of a command line that lives as long as the widgets:
+  // the objects a command creates keep a pointer to their line.
+  char* keepLine(const char* text);
+  std::deque<std::string> widgetLines_;
+  static constexpr const char* kTitleFace = "tahoma";
   ZR_Win* window_ = nullptr;
 };

@@ -1,9 +1,14 @@
 #include "ZR_main_vst.h"
 
+#if defined(_WIN32)
+#include "ZR_main_vst_editor.h"
+#endif
+
 #include <cstdio>
 #include <cstring>
 
-const char* const ZR_Main_Vst::kVendor = "www.zuver-aduz.com";
+// Short enough for the product string to fit the editor's title line.
+const char* const ZR_Main_Vst::kVendor = "zuver-aduz.com";
 
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster) { return new ZR_Main_Vst(audioMaster); }
 
@@ -19,7 +24,9 @@ ZR_Main_Vst::ZR_Main_Vst(audioMasterCallback audioMaster) : AudioEffectX(audioMa
   if (app_.hasChunk()) programsAreChunks(true);
   setNumOutputs(2);
   setUniqueID(UNIQUE_ID);
-  // The editor comes with the editor window; until then the host sees none.
+#if defined(_WIN32)
+  setEditor(new ZR_Main_Vst_Editor(this));
+#endif
 }
 
 ZR_Main_Vst::~ZR_Main_Vst() { app_.teardown(); }
@@ -120,8 +127,15 @@ bool ZR_Main_Vst::getVendorString(char* text) {
   return true;
 }
 
+const char* ZR_Main_Vst::productString() {
+  static char text[64];
+  static const bool made = std::snprintf(text, sizeof text, "%s %s", kVendor, "Zuver Aduz") > 0;
+  (void)made;
+  return text;
+}
+
 bool ZR_Main_Vst::getProductString(char* text) {
-  std::sprintf(text, "%s %s", kVendor, "Zuver Aduz");
+  std::sprintf(text, "%s", productString());
   return true;
 }
 

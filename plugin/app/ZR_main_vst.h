@@ -14,6 +14,9 @@ class ZR_Main_Vst : public AudioEffectX {
     LEARN_SELECTOR = ZR_HostContract::LEARN_SELECTOR,
   };
   static const char* const kVendor;
+  // The vendor and the product's name, as the host and the editor's title
+  // show them; lives as long as the module.
+  static const char* productString();
 
   explicit ZR_Main_Vst(audioMasterCallback audioMaster);
   ~ZR_Main_Vst() override;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ZR_main_vst.h"
+#include "Win/ZR_win.h"
 #include "ZR_meter_feed.h"
 #include "plugin_host.h"
 
@@ -186,6 +187,49 @@ TEST(MeterFeed, PublishesEveryEighthCallFromTheAnalysis) {
   ASSERT_TRUE(app.meterLevels.take(got));
   EXPECT_EQ(got.on, 0);
   EXPECT_EQ(host.close(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's thread draws what the audio thread published: bar k of the
+// meter (columns 1 + 5k .. 4 + 5k, segment s on row 87 - 2s) lights up to
+// its level in the line's colours.
+TEST(MeterFeed, TheEditorsThreadDrawsThePublishedLevels) {
+  AEffect* effect = VSTPluginMain(&PluginHost::callback);
+  ASSERT_NE(effect, nullptr);
+  PluginHost host(effect);
+  host.start(44100.0f, 512);
+  ZR_Application& app = static_cast<ZR_Main_Vst*>(effect->object)->application();
+  ZR_Win window(app.editorWidth, app.editorHeight);
+  app.attachWindow(&window);
+
+  std::vector<float> in(512), out0(512), out1(512);
+  for (size_t i = 0; i < in.size(); ++i)
+    in[i] = static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * 80.0 * static_cast<double>(i) / 1024.0));
+  for (int call = 0; call < 16; ++call) host.process(in.data(), out0.data(), out1.data(), 512, 512);
+  app.showMeterLevels();
+
+  ZR_Pic_Base<ZR_Pix_A32> shown;
+  shown.resize(app.editorWidth, app.editorHeight);
+  window.composeInto(shown, ZR_Rect{0, 0, app.editorWidth, app.editorHeight});
+  const int meterLeft = 46, meterTop = 67;
+  auto segment = [&](int bar, int s) { return shown.row(meterTop + 87 - 2 * s)[meterLeft + 2 + 5 * bar]; };
+  // 44 segments, level about 0.707: segments 0..30 lit.  Nothing learnt
+  // yet, so the threshold is at the bottom and the whole bar shows in the
+  // colour above it (0xC0E0FF, one step darker where the blend floors it
+  // over the darker panel).
+  EXPECT_EQ(app.meterLines[7].rl, 0.0f);
+  for (int s : {0, 10, 29}) {
+    const ZR_Pix_A32 p = segment(7, s);
+    EXPECT_NEAR(p.red, 0xC0, 1) << s;
+    EXPECT_NEAR(p.green, 0xE0, 1) << s;
+    EXPECT_NEAR(p.blue, 0xFF, 1) << s;
+  }
+  for (int bar = 0; bar < 7; ++bar) EXPECT_EQ(segment(bar, 10).red, 0) << bar;
+  EXPECT_EQ(segment(7, 40).red, 0);
+  app.detachWindow(&window);
 }
 
 }  // namespace

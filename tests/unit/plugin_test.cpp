@@ -47,7 +47,11 @@ TEST_F(Plugin, WhatTheHostSees) {
   EXPECT_EQ(e->numParams, 2);
   EXPECT_EQ(e->uniqueID, 942750006);
   EXPECT_EQ(e->flags & 0x30, 0x30);  // replacing, program chunks
-  EXPECT_EQ(e->flags & 0x1, 0);      // no editor until the editor exists
+#if defined(_WIN32)
+  EXPECT_EQ(e->flags & 0x1, 1);      // the editor, in a native window
+#else
+  EXPECT_EQ(e->flags & 0x1, 0);      // no native window, no editor
+#endif
   EXPECT_EQ(e->initialDelay, 0);
   EXPECT_EQ(host_->text(effGetProgramName), "Default program");
   char name[] = "Mine";

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "heap_usage.h"
+
 namespace {
 
 // The host side of the plug-in's binary interface, written out here: the
@@ -72,22 +74,6 @@ bool instanceLife(Entry entry) {
   e->setParameter(e, 0, 0.0f);
   e->dispatcher(e, kMainsChanged, 0, 0, nullptr, 0.0f);
   return e->dispatcher(e, kClose, 0, 0, nullptr, 0.0f) == 1 && size == 2060 && restored;
-}
-
-// Bytes in use in every heap of the process, walked block by block.
-uint64_t heapBytesInUse() {
-  HANDLE heaps[64];
-  DWORD count = GetProcessHeaps(64, heaps);
-  uint64_t total = 0;
-  for (DWORD h = 0; h < count && h < 64; ++h) {
-    PROCESS_HEAP_ENTRY entry;
-    std::memset(&entry, 0, sizeof entry);
-    if (!HeapLock(heaps[h])) continue;
-    while (HeapWalk(heaps[h], &entry))
-      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
-    HeapUnlock(heaps[h]);
-  }
-  return total;
 }
 
 TEST(Lifetime, TwoHundredInstanceCyclesDoNotGrowTheProcess) {

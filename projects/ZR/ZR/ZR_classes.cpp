@@ -9,6 +9,9 @@
 #include "Wid/ZR_wid_butt.h"
 #include "Wid/ZR_wid_knob.h"
 #include "Wid/ZR_wid_pal.h"
+#if defined(_WIN32)
+#include "Wid/ZR_wid_text.h"
+#endif
 
 extern "C" const ZR_class __ZR[] = {
     {"ZR_Object", ZR_Object::paramTable},
@@ -39,5 +42,9 @@ extern "C" const ZR_class __ZR[] = {
     {"ZR_Wid_Butt", ZR_Wid_Butt::paramTable},
     {"ZR_Wid_Knob", ZR_Wid_Knob::paramTable},
     {"ZR_Wid_Pal", ZR_Wid_Pal::paramTable},
+#if defined(_WIN32)
+    // Text needs the platform's text renderer.
+    {"ZR_Wid_Text", ZR_Wid_Text::paramTable},
+#endif
     {nullptr, nullptr},
 };

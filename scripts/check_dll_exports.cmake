@@ -68,6 +68,10 @@ set(ZR_REQUIRED_EXPORTS
   _ZN15ZR_Wid_Pal_LineC1Ev   # ZR_Wid_Pal_Line::ZR_Wid_Pal_Line()
   _ZN10ZR_Wid_Pal4m_lnEPS_8ZR_value  # ZR_Wid_Pal::m_ln(ZR_Wid_Pal*, ZR_value)
   _ZN10ZR_Wid_Pal5levelEfb   # ZR_Wid_Pal::level(float, bool)
+  _ZN12ZR_Pic_Win32I10ZR_Pix_A32ED1Ev  # ZR_Pic_Win32<ZR_Pix_A32>::~ZR_Pic_Win32()
+  _ZN12ZR_Win_Win32C1Eii     # ZR_Win_Win32::ZR_Win_Win32(int, int)
+  _ZN12ZR_Win_Win32D1Ev      # ZR_Win_Win32::~ZR_Win_Win32()
+  _ZN12ZR_Win_Win324hwndEP6HWND__  # ZR_Win_Win32::hwnd(HWND)
   ZR_error_func
   # The real-time audio layer for outside host programs.
   ZR_Rts_instances

@@ -29,12 +29,13 @@ ZR_Main_Vst_Editor::~ZR_Main_Vst_Editor() {
 }
 
 bool ZR_Main_Vst_Editor::getRect(ERect** rect) {
+  if (!rect) return false;  // nowhere to put it
   ZR_Application& app = plugin_->application();
   editorRect.top = 0;
   editorRect.left = 0;
   editorRect.bottom = static_cast<int16_t>(app.editorHeight);
   editorRect.right = static_cast<int16_t>(app.editorWidth);
-  if (rect) *rect = &editorRect;
+  *rect = &editorRect;
   return true;
 }
 

@@ -222,6 +222,28 @@ TEST_F(Editor, RectIs180By183OpenOrNot) {
   EXPECT_EQ(rect->right, kEditorWidth);
 }
 
+TEST_F(Editor, HostileCallsAreRefusedWithoutHarm) {
+  EXPECT_EQ(dispatch(kEditGetRect, 0, 0, nullptr), 0);
+  EXPECT_EQ(dispatch(kEditClose), 0);  // never opened
+  EXPECT_EQ(dispatch(kEditOpen, 0, 0, nullptr), 0);
+  EXPECT_EQ(dispatch(kEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(0x1234))), 0);
+  EXPECT_EQ(dispatch(kEditIdle), 0);
+  // Opened twice in the same frame: still one editor window.
+  HWND editor = open();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(dispatch(kEditOpen, 0, 0, frame), 1);
+  int children = 0;
+  for (HWND c = FindWindowExA(frame, nullptr, nullptr, nullptr); c; c = FindWindowExA(frame, c, nullptr, nullptr))
+    ++children;
+  EXPECT_EQ(children, 1);
+  // A window message the host might send: closing must not end its loop.
+  HWND now = FindWindowExA(frame, nullptr, nullptr, nullptr);
+  SendMessageA(now, WM_CLOSE, 0, 0);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  EXPECT_TRUE(IsWindow(now));
+}
+
 TEST_F(Editor, OpensItsWindowInTheHostsFrameAndShowsTheSamePicturesEachTime) {
   HWND editor = open();
   ASSERT_NE(editor, nullptr);

@@ -30,6 +30,7 @@ demo: setup build-native build-win32
 	@scripts/show-exports build/win32/ZuverAduz.dll | head -n 8
 	@echo
 	@scripts/demo.sh "$(CURDIR)/build/native/zuver-aduz" "$(CURDIR)/build/demo"
+	@build/native/zr-editor-picture "$(CURDIR)/build/demo/editor.png"
 
 # The README's speed figures: throughput at several host block sizes,
 # native and (where Wine runs) the DLL, and each step's share of a chunk.

@@ -17,34 +17,9 @@
 #include "ZR_main_vst.h"
 #include "ZR_main_vst_editor.h"
 #include "plugin_host.h"
+#include "win32_window.h"
 
 namespace {
-
-LRESULT CALLBACK frameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-HWND makeFrame() {
-  static const bool registered = [] {
-    WNDCLASSA c = {};
-    c.lpfnWndProc = frameProc;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.lpszClassName = "ZREditorTestFrame";
-    return RegisterClassA(&c) != 0;
-  }();
-  EXPECT_TRUE(registered);
-  return CreateWindowExA(0, "ZREditorTestFrame", "frame", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                         GetModuleHandleA(nullptr), nullptr);
-}
-
-void pump(int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  do {
-    // One message at a time: while the lock is held each timer tick spends
-    // a second giving up, and new ticks keep coming.
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    Sleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
 
 TEST(EditorThreads, AudioRunsOnWhileAnotherThreadHoldsThePaintLock) {
   AEffect* effect = VSTPluginMain(&PluginHost::callback);
@@ -54,7 +29,7 @@ TEST(EditorThreads, AudioRunsOnWhileAnotherThreadHoldsThePaintLock) {
   auto* plugin = static_cast<ZR_Main_Vst*>(effect->object);
   auto* editor = static_cast<ZR_Main_Vst_Editor*>(plugin->getEditor());
   ASSERT_NE(editor, nullptr);
-  HWND frame = makeFrame();
+  HWND frame = win32::makeFrame(200, 200);
   ASSERT_EQ(host.dispatch(effEditOpen, 0, 0, frame), 1);
   ZR_Win_Win32& window = *editor->window();
 
@@ -88,7 +63,7 @@ TEST(EditorThreads, AudioRunsOnWhileAnotherThreadHoldsThePaintLock) {
     }
   });
   window.invalidate(ZR_Rect{0, 0, window.width, window.height});  // gives up after a second
-  pump(1500);
+  win32::pumpMessages(1500);
   release = true;
   holder.join();
   running = false;

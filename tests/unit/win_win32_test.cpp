@@ -14,6 +14,7 @@
 #include "Win/ZR_win_win32.h"
 #include "Wid/ZR_wid.h"
 #include "ZR_module.h"
+#include "win32_window.h"
 
 namespace {
 
@@ -46,45 +47,15 @@ class SolidWid : public ZR_Wid {
   int ups = 0;
 };
 
-LRESULT CALLBACK hostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-// A top-level window standing in for the host's editor frame.
 HWND makeHostWindow() {
-  static const bool registered = [] {
-    WNDCLASSA c = {};
-    c.lpfnWndProc = hostProc;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.lpszClassName = "ZRTestHost";
-    return RegisterClassA(&c) != 0;
-  }();
-  EXPECT_TRUE(registered);
-  HWND w = CreateWindowExA(0, "ZRTestHost", "host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr,
-                           GetModuleHandleA(nullptr), nullptr);
+  HWND w = win32::makeFrame(300, 300);
   EXPECT_NE(w, nullptr);
   return w;
 }
 
-void pumpMessages(int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  do {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(5);
-  } while (std::chrono::steady_clock::now() < end);
-}
+void pumpMessages(int milliseconds) { win32::pumpMessages(static_cast<DWORD>(milliseconds)); }
 
-// The colour bytes (0x00RRGGBB) the screen shows at window pixel (x, y).
-std::uint32_t shownAt(HWND window, int x, int y) {
-  HDC dc = GetDC(window);
-  GdiFlush();
-  const COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(window, dc);
-  return static_cast<std::uint32_t>(GetRValue(c)) << 16 | static_cast<std::uint32_t>(GetGValue(c)) << 8 |
-         GetBValue(c);
-}
+std::uint32_t shownAt(HWND window, int x, int y) { return win32::shownAt(window, x, y); }
 
 int childCount(HWND parent) {
   int n = 0;

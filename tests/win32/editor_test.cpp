@@ -15,45 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "effect_record.h"
 #include "heap_usage.h"
+#include "win32_window.h"
 
 namespace {
-
-// The host side of the plug-in's binary interface: the record fields and
-// opcodes this test uses.
-struct Effect;
-typedef intptr_t(__cdecl* HostCallback)(Effect*, int32_t, int32_t, intptr_t, void*, float);
-typedef intptr_t(__cdecl* Dispatcher)(Effect*, int32_t, int32_t, intptr_t, void*, float);
-typedef void(__cdecl* Process)(Effect*, float**, float**, int32_t);
-typedef void(__cdecl* SetParameter)(Effect*, int32_t, float);
-typedef float(__cdecl* GetParameter)(Effect*, int32_t);
-typedef Effect*(__cdecl* Entry)(HostCallback);
-
-struct Effect {
-  int32_t magic;
-  Dispatcher dispatcher;
-  Process process;
-  SetParameter setParameter;
-  GetParameter getParameter;
-  int32_t numPrograms, numParams, numInputs, numOutputs, flags;
-  intptr_t reserved[2];
-  int32_t moreFields[3];
-  float ioRatio;
-  void* object;
-  void* user;
-  int32_t uniqueID;
-  int32_t version;
-  Process processReplacing;
-};
 
 struct EditorRect {
   int16_t top, left, bottom, right;
 };
 
-enum {
-  kOpen = 0, kClose = 1, kSetSampleRate = 10, kSetBlockSize = 11, kMainsChanged = 12, kEditGetRect = 13,
-  kEditOpen = 14, kEditClose = 15, kEditIdle = 19, kGetChunk = 23,
-};
 enum { kEditorWidth = 180, kEditorHeight = 183 };
 
 // Where the layout puts the controls (window pixels).
@@ -62,47 +33,8 @@ const POINT kLearn = {94 + 20, 67 + 12};
 const POINT kKnob = {98 + 16, 125 + 16};
 const int kMeterLeft = 46, kMeterTop = 67;
 
-intptr_t __cdecl hostCallback(Effect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == 1 ? 2400 : 0;  // the host's version, nothing else
-}
-
-HMODULE pluginModule() {
-  for (const char* name : {"ZuverAduz.dll", "ZuverAduz64.dll"})
-    if (HMODULE module = GetModuleHandleA(name)) return module;
-  return nullptr;
-}
-
-LRESULT CALLBACK frameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-// The host's editor frame: a plain top-level window.
-HWND makeFrame() {
-  static const bool registered = [] {
-    WNDCLASSA c = {};
-    c.lpfnWndProc = frameProc;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    c.lpszClassName = "ZRTestFrame";
-    return RegisterClassA(&c) != 0;
-  }();
-  EXPECT_TRUE(registered);
-  return CreateWindowExA(0, "ZRTestFrame", "Zuver Aduz editor test", WS_POPUP | WS_VISIBLE, 20, 20, 400, 400,
-                         nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
-void pump(int milliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  do {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
-
 // Enough for the editor's timer to hand over and paint what others changed.
-void settle() { pump(150); }
+void settle() { win32::pumpMessages(150); }
 
 std::string editorClassName() {
   char name[32];
@@ -111,57 +43,27 @@ std::string editorClassName() {
   return name;
 }
 
-// The colour bytes (0x00RRGGBB) shown at window pixel p.
-uint32_t shown(HWND window, POINT p) {
-  HDC dc = GetDC(window);
-  const COLORREF c = GetPixel(dc, p.x, p.y);
-  ReleaseDC(window, dc);
-  return static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
-}
+uint32_t shown(HWND window, POINT p) { return win32::shownAt(window, p.x, p.y); }
 
 int brightness(uint32_t c) { return static_cast<int>((c >> 16 & 255) + (c >> 8 & 255) + (c & 255)); }
 
-// Every pixel of the editor's window, as 0x00RRGGBB words.
-std::vector<uint32_t> capture(HWND window) {
-  std::vector<uint32_t> pixels(kEditorWidth * kEditorHeight);
-  HDC dc = GetDC(window);
-  HDC memory = CreateCompatibleDC(dc);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = kEditorWidth;
-  info.bmiHeader.biHeight = -kEditorHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, kEditorWidth, kEditorHeight, dc, 0, 0, SRCCOPY);
-  GdiFlush();
-  const uint32_t* words = static_cast<const uint32_t*>(bits);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = words[i] & 0xFFFFFFu;
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, dc);
-  return pixels;
-}
+std::vector<uint32_t> capture(HWND window) { return win32::captureWindow(window, kEditorWidth, kEditorHeight); }
 
 LPARAM at(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
 
 class Editor : public ::testing::Test {
  protected:
   void SetUp() override {
-    Entry entry =
-        reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(pluginModule(), "VSTPluginMain")));
+    Entry entry = pluginEntry();
     ASSERT_NE(entry, nullptr);
-    effect = entry(hostCallback);
+    effect = entry(answerVersion);
     ASSERT_NE(effect, nullptr);
     ASSERT_EQ(effect->flags & 1, 1) << "the plug-in offers an editor";
     dispatch(kOpen);
     dispatch(kSetSampleRate, 0, 0, nullptr, 44100.0f);
     dispatch(kSetBlockSize, 0, 512);
     dispatch(kMainsChanged, 0, 1);
-    frame = makeFrame();
+    frame = win32::makeFrame(400, 400);
     ASSERT_NE(frame, nullptr);
   }
   void TearDown() override {
@@ -171,7 +73,7 @@ class Editor : public ::testing::Test {
       dispatch(kClose);
     }
     if (frame) DestroyWindow(frame);
-    pump(20);
+    win32::pumpMessages(20);
   }
   intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
@@ -427,7 +329,7 @@ TEST_F(Editor, TwoHundredOpensAndClosesWithAudioRunningLeaveNothingBehind) {
     ASSERT_EQ(dispatch(kEditOpen, 0, 0, frame), 1) << i;
     last = FindWindowExA(frame, nullptr, editorClassName().c_str(), nullptr);
     ASSERT_NE(last, nullptr) << i;
-    pump(i % 10 == 0 ? 40 : 1);  // now and then long enough for the meter's timer
+    win32::pumpMessages(i % 10 == 0 ? 40 : 1);  // now and then long enough for the meter's timer
     if (i % 2) effect->setParameter(effect, 1, static_cast<float>(i % 7) / 7.0f);
     dispatch(kEditClose);
   }

@@ -8,55 +8,15 @@
 #include <cstring>
 #include <vector>
 
+#include "effect_record.h"
 #include "heap_usage.h"
 
 namespace {
 
-// The host side of the plug-in's binary interface, written out here: the
-// few record fields and opcodes this test uses.
-struct Effect;
-typedef intptr_t(__cdecl* HostCallback)(Effect*, int32_t, int32_t, intptr_t, void*, float);
-typedef intptr_t(__cdecl* Dispatcher)(Effect*, int32_t, int32_t, intptr_t, void*, float);
-typedef void(__cdecl* Process)(Effect*, float**, float**, int32_t);
-typedef void(__cdecl* SetParameter)(Effect*, int32_t, float);
-typedef float(__cdecl* GetParameter)(Effect*, int32_t);
-typedef Effect*(__cdecl* Entry)(HostCallback);
-
-struct Effect {
-  int32_t magic;
-  Dispatcher dispatcher;
-  Process process;
-  SetParameter setParameter;
-  GetParameter getParameter;
-  int32_t fields[5];
-  intptr_t reserved[2];
-  int32_t moreFields[3];
-  float ioRatio;
-  void* object;
-  void* user;
-  int32_t uniqueID;
-  int32_t version;
-  Process processReplacing;
-};
-
-enum { kOpen = 0, kClose = 1, kSetSampleRate = 10, kSetBlockSize = 11, kMainsChanged = 12, kGetChunk = 23,
-       kSetChunk = 24 };
-
-intptr_t __cdecl hostCallback(Effect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-  return opcode == 1 ? 2400 : 0;  // the host's version, nothing else
-}
-
-Entry pluginEntry() {
-  for (const char* name : {"ZuverAduz.dll", "ZuverAduz64.dll"})
-    if (HMODULE module = GetModuleHandleA(name))
-      return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "VSTPluginMain")));
-  return nullptr;
-}
-
 // One life: created, started, automated, a chunk round trip, eight blocks
 // processed, closed.
 bool instanceLife(Entry entry) {
-  Effect* e = entry(hostCallback);
+  Effect* e = entry(answerVersion);
   if (!e) return false;
   e->dispatcher(e, kOpen, 0, 0, nullptr, 0.0f);
   e->dispatcher(e, kSetSampleRate, 0, 0, nullptr, 44100.0f);

@@ -43,7 +43,9 @@ TEST(DllPictures, EveryPictureIsADataResourceWithTheGeneratorsBytes) {
       const void* bytes = LockResource(loaded);
       ASSERT_NE(bytes, nullptr);
       EXPECT_EQ(std::memcmp(bytes, file.data(), file.size()), 0);
-      if (first) EXPECT_EQ(bytes, first);  // the same bytes in the module image
+      if (first) {
+        EXPECT_EQ(bytes, first);  // the same bytes in the module image
+      }
       first = bytes;
     }
   }

@@ -15,6 +15,7 @@
 #include "denoise_session.h"
 #include "plugin_host.h"
 #include "wav_io.h"
+#include "win32_window.h"
 #include "zr_png.h"
 
 namespace {
@@ -181,50 +182,6 @@ int denoise(int argc, char** argv) {
 // The editor window that the plug-in made inside `frame`.
 HWND editorWindow(HWND frame) { return FindWindowExA(frame, nullptr, nullptr, nullptr); }
 
-LRESULT CALLBACK frameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-void pumpMessages(DWORD milliseconds) {
-  const DWORD end = GetTickCount() + milliseconds;
-  do {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(5);
-  } while (static_cast<int32_t>(end - GetTickCount()) > 0);
-}
-
-// The window's pixels as the screen shows them (BitBlt from its drawing
-// context), blue, green, red, alpha 255, rows top to bottom.
-std::vector<uint32_t> captureWindow(HWND window, int width, int height) {
-  std::vector<uint32_t> pixels;
-  HDC dc = GetDC(window);
-  HDC memory = CreateCompatibleDC(dc);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap && bits) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    if (BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY)) {
-      GdiFlush();
-      const uint32_t* words = static_cast<const uint32_t*>(bits);
-      pixels.assign(words, words + static_cast<size_t>(width) * static_cast<size_t>(height));
-      for (uint32_t& p : pixels) p |= 0xFF000000u;
-    }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(window, dc);
-  return pixels;
-}
-
 // Opens the effect's editor in a top-level window of its own, lets it
 // paint, and writes what the screen shows to a PNG.
 int editor(const char* dll, const char* out) {
@@ -245,19 +202,14 @@ int editor(const char* dll, const char* out) {
     return 1;
   }
   const int width = rect->right - rect->left, height = rect->bottom - rect->top;
-  WNDCLASSA frameClass = {};
-  frameClass.lpfnWndProc = frameProc;
-  frameClass.hInstance = GetModuleHandleA(nullptr);
-  frameClass.lpszClassName = "zrhostFrame";
-  RegisterClassA(&frameClass);
-  HWND frame = CreateWindowExA(0, "zrhostFrame", "zrhost", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                               nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND frame = win32::makeFrame(width, height);
   if (!frame || host.dispatch(effEditOpen, 0, 0, frame) != 1 || !editorWindow(frame)) {
     std::fprintf(stderr, "zrhost: the editor did not open\n");
     return 1;
   }
-  pumpMessages(300);
-  const std::vector<uint32_t> pixels = captureWindow(editorWindow(frame), width, height);
+  win32::pumpMessages(300);
+  std::vector<uint32_t> pixels = win32::captureWindow(editorWindow(frame), width, height);
+  for (uint32_t& p : pixels) p |= 0xFF000000u;  // the screen is opaque
   host.dispatch(effEditClose);
   DestroyWindow(frame);
   if (pixels.empty() || !ZR_writePng(out, pixels.data(), width, height, ZR_PngOrder::bgra)) {

@@ -11,6 +11,10 @@ add_subdirectory(${ZR_ROOT}/plugin/app ${CMAKE_BINARY_DIR}/plugin/app)
 
 # Every library whose objects make up the framework and the plug-in.
 set(ZR_OBJECT_LIBRARIES zr_module zr_core zr_math zr_graph zr_stages zr_spectral zr_pic zr_vid zr_win zr_wid zr_rts zr_classes zr_vst zr_app)
+# The preset file dialog exists on Windows only.
+if(ZR_WIN32)
+  list(APPEND ZR_OBJECT_LIBRARIES zr_dlg)
+endif()
 
 # The framework and the plug-in as a static library for native programs and
 # tests (the exported entry is an archive member pulled in when referenced).

@@ -72,6 +72,7 @@ set(ZR_REQUIRED_EXPORTS
   _ZN12ZR_Win_Win32C1Eii     # ZR_Win_Win32::ZR_Win_Win32(int, int)
   _ZN12ZR_Win_Win32D1Ev      # ZR_Win_Win32::~ZR_Win_Win32()
   _ZN12ZR_Win_Win324hwndEP6HWND__  # ZR_Win_Win32::hwnd(HWND)
+  _ZN11ZR_Dlg_FileC1EP6ZR_WinPc  # ZR_Dlg_File::ZR_Dlg_File(ZR_Win*, char*)
   ZR_error_func
   # The real-time audio layer for outside host programs.
   ZR_Rts_instances

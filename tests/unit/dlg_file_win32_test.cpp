@@ -39,8 +39,6 @@ std::string currentFolder() {
   return folder;
 }
 
-bool fileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 void touch(const std::string& path) {
   HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(f, INVALID_HANDLE_VALUE) << path;
@@ -211,8 +209,13 @@ TEST_F(DlgFile, SaveOverAnExistingFileAsksFirst) {
   got = save([](FileDialogUser& user) {
     if (!user.waitForDialog()) return;
     user.type("kept.bin");
-    if (!user.closedOrAsked()) user.answer(IDYES);
+    if (user.closedOrAsked()) return;
+    user.answer(IDYES);
+    user.closedOrAsked();
   });
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("exists"), std::string::npos) << log[0];
+  EXPECT_EQ(log[1], "closed");
   ASSERT_EQ(got, dlg.path);
   EXPECT_EQ(std::string(got), in("kept.bin"));
 }

@@ -17,22 +17,6 @@ namespace {
 
 char kFilter[] = "Presets\0*.bin\0All files\0*.*\0";
 
-LRESULT CALLBACK frameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-// A top-level window standing in for the host's editor frame.
-HWND makeFrame() {
-  static const bool registered = [] {
-    WNDCLASSA c = {};
-    c.lpfnWndProc = frameProc;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.lpszClassName = "ZRTestDialogFrame";
-    return RegisterClassA(&c) != 0;
-  }();
-  EXPECT_TRUE(registered);
-  return CreateWindowExA(0, "ZRTestDialogFrame", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300, nullptr,
-                         nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
 std::string currentFolder() {
   char folder[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof folder, folder);
@@ -146,8 +130,9 @@ TEST(DlgFileRecord, ConstructorFillsTheWholeRecord) {
 // The owner window is the host's window of a Windows editor window that is
 // attached to a live window; anything else gives a dialog without owner.
 TEST(DlgFileOwner, OnlyALiveHostWindowOfAWindowsEditorOwnsTheDialog) {
-  HWND frame = makeFrame();
-  HWND gone = makeFrame();
+  HWND frame = makeHostFrame();
+  ASSERT_NE(frame, nullptr);
+  HWND gone = makeHostFrame();
   DestroyWindow(gone);
   ZR_Win plain(10, 10);
   ZR_Win_Win32 attached(180, 183), detached(180, 183), stale(180, 183);
@@ -171,7 +156,8 @@ TEST(DlgFileOwner, OnlyALiveHostWindowOfAWindowsEditorOwnsTheDialog) {
 }
 
 TEST_F(DlgFile, SaveAddsTheDefaultExtensionAndOwnsTheHostWindow) {
-  HWND frame = makeFrame();
+  HWND frame = makeHostFrame();
+  ASSERT_NE(frame, nullptr);
   ZR_Win_Win32 editor(180, 183);
   editor.hwnd(frame);
   dlg.owner = &editor;

@@ -53,21 +53,6 @@ T exported(const char* name) {
   return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(pluginModule(), name)));
 }
 
-LRESULT CALLBACK frameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-HWND makeFrame() {
-  static const bool registered = [] {
-    WNDCLASSA c = {};
-    c.lpfnWndProc = frameProc;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.lpszClassName = "ZRDllDialogFrame";
-    return RegisterClassA(&c) != 0;
-  }();
-  EXPECT_TRUE(registered);
-  return CreateWindowExA(0, "ZRDllDialogFrame", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300, nullptr,
-                         nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
 char kFilter[] = "Presets\0*.bin\0\0";
 const unsigned char kGuard = 0xA5;
 
@@ -82,7 +67,8 @@ TEST(DllFileDialog, ExportedConstructorAndVirtualDialogsOwnedByTheEditorsHost) {
   // module's business, so it gets ample room.
   alignas(16) static unsigned char windowMemory[64 * 1024];
   makeWindow(windowMemory, 180, 183);
-  HWND frame = makeFrame();
+  HWND frame = makeHostFrame();
+  ASSERT_NE(frame, nullptr);
   ASSERT_EQ(bind(windowMemory, frame), frame);
 
   // The dialog at exactly its documented size, with guard bytes behind.

@@ -6,11 +6,11 @@
 //
 // The dialog is a "#32770" window titled "File preset" with the file name
 // box (control 0x47c); a question is another "#32770" window of the same
-// thread, owned by the dialog.  The helper only posts its clicks, so that
-// it never waits on the dialog's thread while that one waits in a question.
-// What it saw goes to `log`; anything that did not come within the time
-// limit goes to `problems`, and every dialog is cancelled then, so that
-// the dialog's thread always returns.
+// thread, owned by the dialog (its title may be empty).  The helper only
+// posts its clicks, so that it never waits on the dialog's thread while
+// that one waits in a question.  What it saw goes to `log`; anything that
+// did not come within the time limit goes to `problems`, and every dialog
+// is cancelled then, so that the dialog's thread always returns.
 #pragma once
 
 #include <windows.h>
@@ -116,8 +116,9 @@ class FileDialogUser {
     return true;
   }
 
+  // The file dialog (owner null), or a question the dialog `owner` asks.
   struct Search {
-    bool wantFileDialog;
+    HWND owner;
     HWND found;
   };
 
@@ -129,10 +130,15 @@ class FileDialogUser {
   static BOOL CALLBACK visit(HWND w, LPARAM data) {
     auto* search = reinterpret_cast<Search*>(data);
     if (!isDialog(w)) return TRUE;
-    char title[64] = "";
-    GetWindowTextA(w, title, sizeof title);
-    const bool fileDialog = std::string(title) == "File preset" && GetDlgItem(w, FILE_NAME_BOX);
-    if (fileDialog != search->wantFileDialog) return TRUE;
+    if (search->owner) {
+      // A dialog that is closing may have lost its controls already; a
+      // question is told by its owner.
+      if (GetWindow(w, GW_OWNER) != search->owner) return TRUE;
+    } else {
+      char title[64] = "";
+      GetWindowTextA(w, title, sizeof title);
+      if (std::string(title) != "File preset" || !GetDlgItem(w, FILE_NAME_BOX)) return TRUE;
+    }
     search->found = w;
     return FALSE;
   }
@@ -141,13 +147,13 @@ class FileDialogUser {
     return TRUE;
   }
 
-  HWND find(bool fileDialogWanted) const {
-    Search search = {fileDialogWanted, nullptr};
+  HWND find(HWND owner) const {
+    Search search = {owner, nullptr};
     EnumThreadWindows(thread_, visit, reinterpret_cast<LPARAM>(&search));
     return search.found;
   }
-  HWND fileDialog() const { return find(true); }
-  HWND questionBox() const { return find(false); }
+  HWND fileDialog() const { return find(nullptr); }
+  HWND questionBox() const { return dialog_ ? find(dialog_) : nullptr; }
   bool anyDialog() const { return fileDialog() || questionBox(); }
 
   DWORD thread_;

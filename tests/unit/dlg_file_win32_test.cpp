@@ -12,6 +12,7 @@
 #include "Dlg/ZR_dlg_file_win32.h"
 #include "Win/ZR_win_win32.h"
 #include "win32/file_dialog_user.h"
+#include "win32_window.h"
 
 namespace {
 
@@ -130,9 +131,9 @@ TEST(DlgFileRecord, ConstructorFillsTheWholeRecord) {
 // The owner window is the host's window of a Windows editor window that is
 // attached to a live window; anything else gives a dialog without owner.
 TEST(DlgFileOwner, OnlyALiveHostWindowOfAWindowsEditorOwnsTheDialog) {
-  HWND frame = makeHostFrame();
+  HWND frame = win32::makeFrame(300, 300);
   ASSERT_NE(frame, nullptr);
-  HWND gone = makeHostFrame();
+  HWND gone = win32::makeFrame(300, 300);
   DestroyWindow(gone);
   ZR_Win plain(10, 10);
   ZR_Win_Win32 attached(180, 183), detached(180, 183), stale(180, 183);
@@ -156,7 +157,7 @@ TEST(DlgFileOwner, OnlyALiveHostWindowOfAWindowsEditorOwnsTheDialog) {
 }
 
 TEST_F(DlgFile, SaveAddsTheDefaultExtensionAndOwnsTheHostWindow) {
-  HWND frame = makeHostFrame();
+  HWND frame = win32::makeFrame(300, 300);
   ASSERT_NE(frame, nullptr);
   ZR_Win_Win32 editor(180, 183);
   editor.hwnd(frame);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_dialog_user.h"
+#include "win32_window.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(DllFileDialog, ExportedConstructorAndVirtualDialogsOwnedByTheEditorsHost) {
   // module's business, so it gets ample room.
   alignas(16) static unsigned char windowMemory[64 * 1024];
   makeWindow(windowMemory, 180, 183);
-  HWND frame = makeHostFrame();
+  HWND frame = win32::makeFrame(300, 300);
   ASSERT_NE(frame, nullptr);
   ASSERT_EQ(bind(windowMemory, frame), frame);
 

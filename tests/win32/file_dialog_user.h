@@ -161,21 +161,6 @@ class FileDialogUser {
   HWND questionWindow_ = nullptr;
 };
 
-// A visible top-level window standing in for the host's editor frame, the
-// window that owns the dialogs.
-inline HWND makeHostFrame() {
-  static const bool registered = [] {
-    WNDCLASSA c = {};
-    c.lpfnWndProc = DefWindowProcA;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.lpszClassName = "ZRTestDialogFrame";
-    return RegisterClassA(&c) != 0;
-  }();
-  if (!registered) return nullptr;
-  return CreateWindowExA(0, "ZRTestDialogFrame", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300, nullptr,
-                         nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
 // Shows a dialog on this thread with `show` while `act` plays the user on a
 // helper thread; returns what `show` returned.
 template <class Result>

@@ -159,8 +159,8 @@ const ChunkStep kChunkSteps[] = {
      }},
     {"backward transforms (x2)",
      [](ZR_Noisegate_Graph& g) {
-       g.backward1->processPart(kBlock);
-       g.backward2->processPart(kBlock);
+       g.backward1->processNeeded(kBlock);
+       g.backward2->processNeeded(kBlock);
      }},
     {"crossfade readout",
      [](ZR_Noisegate_Graph& g) {

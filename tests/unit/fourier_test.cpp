@@ -530,7 +530,7 @@ TEST(FourierKernels, EveryUsableVariantGivesThePlainKernelsBits) {
           for (int32_t needed : {1, 3, 8, 13, half / 4 + 5, half - 1, half}) {
             if (needed < 1 || needed > half) continue;
             std::copy(input.begin(), input.end(), data);
-            variant.backwardPart(data, s, needed);
+            variant.backwardPruned(data, s, needed);
             for (int32_t i = 0; i < 2 * half; ++i)
               if (i % half < needed) {
                 for (int32_t part = 2 * i; part <= 2 * i + 1; ++part)

@@ -148,11 +148,11 @@ void ZR_Fourier_Transform::process() {
   }
 }
 
-void ZR_Fourier_Transform::processPart(int32_t needed) {
+void ZR_Fourier_Transform::processNeeded(int32_t needed) {
   int32_t* out = outputSamples();
   if (!out || !backward) return process();
   gatherBackward(out);
-  ZR_Fourier_Kernel::backwardPart(out, tables->size, needed);
+  ZR_Fourier_Kernel::backwardPruned(out, tables->size, needed);
 }
 
 void ZR_Fourier_Transform::processRange(int32_t offset, int32_t length) {

@@ -31,7 +31,7 @@ class ZR_Fourier_Transform : public ZR_Effect {
   // A backward stage's transform for a reader of its output points i with
   // i mod (N/2) < needed only: those get `process`'s bits, the others are
   // left undefined.  A forward stage runs `process`.  Audio thread.
-  void processPart(int32_t needed);
+  void processNeeded(int32_t needed);
 
   // N, or 0 while no size is set.
   int32_t points() const { return tables ? tables->points : 0; }

@@ -214,8 +214,8 @@ const ZR_Fourier_Kernel::Variant kVariants[] = {
     {"sse2", 1, ZR_fourierSse2Forward, ZR_fourierSse2Backward, wholeBackward<ZR_fourierSse2Backward>, always},
 #endif
 #if ZR_FOURIER_WIDE
-    {"avx2", 2, ZR_fourierAvx2Forward, ZR_fourierAvx2Backward, ZR_fourierAvx2BackwardPart, ZR_wideAvx2Usable},
-    {"avx512", 3, ZR_fourierAvx512Forward, ZR_fourierAvx512Backward, ZR_fourierAvx512BackwardPart,
+    {"avx2", 2, ZR_fourierAvx2Forward, ZR_fourierAvx2Backward, ZR_fourierAvx2BackwardPruned, ZR_wideAvx2Usable},
+    {"avx512", 3, ZR_fourierAvx512Forward, ZR_fourierAvx512Backward, ZR_fourierAvx512BackwardPruned,
      ZR_wideAvx512Usable},
 #endif
 };
@@ -248,6 +248,6 @@ const ZR_Fourier_Kernel::Variant& ZR_Fourier_Kernel::chosen() { return variantFo
 
 void ZR_Fourier_Kernel::forward(int32_t* data, int32_t s) { variantFor(s).forward(data, s); }
 void ZR_Fourier_Kernel::backward(int32_t* data, int32_t s) { variantFor(s).backward(data, s); }
-void ZR_Fourier_Kernel::backwardPart(int32_t* data, int32_t s, int32_t needed) {
-  variantFor(s).backwardPart(data, s, needed);
+void ZR_Fourier_Kernel::backwardPruned(int32_t* data, int32_t s, int32_t needed) {
+  variantFor(s).backwardPruned(data, s, needed);
 }

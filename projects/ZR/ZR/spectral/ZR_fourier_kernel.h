@@ -58,7 +58,7 @@ class ZR_Fourier_Kernel {
   // i mod (N/2) < needed only: those get the full kernel's bits, the others
   // are left undefined (a variant may skip the butterflies that only they
   // need).
-  static void backwardPart(int32_t* data, int32_t s, int32_t needed);
+  static void backwardPruned(int32_t* data, int32_t s, int32_t needed);
 
   // The kernel variants of this build, plain first, then in rising speed.
   // A variant runs sizes from `minSize` on; smaller ones go to the variant
@@ -68,7 +68,7 @@ class ZR_Fourier_Kernel {
     int32_t minSize;
     void (*forward)(int32_t* data, int32_t s);
     void (*backward)(int32_t* data, int32_t s);
-    void (*backwardPart)(int32_t* data, int32_t s, int32_t needed);
+    void (*backwardPruned)(int32_t* data, int32_t s, int32_t needed);
     bool (*usable)();
   };
   static int32_t variantCount();

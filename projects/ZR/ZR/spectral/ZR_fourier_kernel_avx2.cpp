@@ -87,7 +87,7 @@ struct Avx2Lanes {
 
 void ZR_fourierAvx2Forward(int32_t* data, int32_t s) { wideKernel<Avx2Lanes, false>(data, s, int32_t(1) << s); }
 void ZR_fourierAvx2Backward(int32_t* data, int32_t s) { wideKernel<Avx2Lanes, true>(data, s, int32_t(1) << s); }
-void ZR_fourierAvx2BackwardPart(int32_t* data, int32_t s, int32_t needed) {
+void ZR_fourierAvx2BackwardPruned(int32_t* data, int32_t s, int32_t needed) {
   wideKernel<Avx2Lanes, true>(data, s, needed);
 }
 

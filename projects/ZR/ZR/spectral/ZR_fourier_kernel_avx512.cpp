@@ -94,7 +94,7 @@ struct Avx512Lanes {
 
 void ZR_fourierAvx512Forward(int32_t* data, int32_t s) { wideKernel<Avx512Lanes, false>(data, s, int32_t(1) << s); }
 void ZR_fourierAvx512Backward(int32_t* data, int32_t s) { wideKernel<Avx512Lanes, true>(data, s, int32_t(1) << s); }
-void ZR_fourierAvx512BackwardPart(int32_t* data, int32_t s, int32_t needed) {
+void ZR_fourierAvx512BackwardPruned(int32_t* data, int32_t s, int32_t needed) {
   wideKernel<Avx512Lanes, true>(data, s, needed);
 }
 

@@ -50,11 +50,11 @@ int32_t ZR_fourierGatherPointsAvx512(int32_t* out, const uint32_t* rev, const in
 // The AVX2 kernels, for s >= 2 (eight points and more).
 void ZR_fourierAvx2Forward(int32_t* data, int32_t s);
 void ZR_fourierAvx2Backward(int32_t* data, int32_t s);
-void ZR_fourierAvx2BackwardPart(int32_t* data, int32_t s, int32_t needed);
+void ZR_fourierAvx2BackwardPruned(int32_t* data, int32_t s, int32_t needed);
 // The AVX-512 (F) kernels, for s >= 3 (sixteen points and more).
 void ZR_fourierAvx512Forward(int32_t* data, int32_t s);
 void ZR_fourierAvx512Backward(int32_t* data, int32_t s);
 // The backward kernels where only points i with i mod (N/2) < needed are
 // read afterwards: those get their bits, the others are left undefined.
-void ZR_fourierAvx512BackwardPart(int32_t* data, int32_t s, int32_t needed);
+void ZR_fourierAvx512BackwardPruned(int32_t* data, int32_t s, int32_t needed);
 #endif

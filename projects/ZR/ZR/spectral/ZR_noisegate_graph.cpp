@@ -71,8 +71,8 @@ void ZR_Noisegate_Graph::runStages(int32_t n, bool readoutOnly) {
   gate->process();
   if (readoutOnly) {
     // chunkSample reads points N/2 .. N/2 + n - 1.
-    backward1->processPart(n);
-    backward2->processPart(n);
+    backward1->processNeeded(n);
+    backward2->processNeeded(n);
   } else {
     backward1->process();
     backward2->process();

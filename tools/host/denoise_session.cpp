@@ -19,13 +19,25 @@ std::unique_ptr<PluginHost> load(VstEntry entry, const DenoiseSettings& s) {
 }
 
 // Every call hands the plug-in exactly `block` frames but the last: a
-// stretch between progress reports is a whole number of blocks.
-void run(PluginHost& host, const float* in, float* out0, float* out1, int64_t frames, int32_t block,
+// stretch between progress reports is a whole number of blocks.  The plug-in
+// hears the `frames` frames of the signal and then silence up to `total`;
+// channel 0 goes to out0, channel 1 to a scratch stretch.  Only the stretch
+// that runs past the signal's end is copied, so a long file costs no copies
+// of itself.
+void run(PluginHost& host, const float* signal, int64_t frames, int64_t total, float* out0, int32_t block,
          const ProgressFn& progress) {
   const int64_t stretch = std::max<int64_t>(1, kStretch / block) * block;
-  for (int64_t pos = 0; pos < frames; pos += stretch) {
-    int64_t n = std::min(stretch, frames - pos);
-    host.process(in + pos, out0 + pos, out1 + pos, n, block);
+  std::vector<float> padded(static_cast<size_t>(std::min(stretch, total))), out1(padded.size());
+  for (int64_t pos = 0; pos < total; pos += stretch) {
+    const int64_t n = std::min(stretch, total - pos);
+    const float* in = signal + std::min(pos, frames);
+    if (pos + n > frames) {
+      const int64_t have = std::max<int64_t>(0, frames - pos);
+      std::copy(in, in + have, padded.begin());
+      std::fill(padded.begin() + have, padded.begin() + n, 0.0f);
+      in = padded.data();
+    }
+    host.process(in, out0 + pos, out1.data(), n, block);
     if (progress) progress(n);
   }
 }
@@ -36,8 +48,8 @@ std::vector<uint8_t> learnProfile(VstEntry entry, const std::vector<float>& sign
                                   const DenoiseSettings& s, const ProgressFn& progress) {
   std::unique_ptr<PluginHost> host = load(entry, s);
   host->dispatch(effVendorSpecific, ZR_HostContract::LEARN_SELECTOR, 1);
-  std::vector<float> out0(static_cast<size_t>(to - from)), out1(out0.size());
-  run(*host, signal.data() + from, out0.data(), out1.data(), to - from, s.block, progress);
+  std::vector<float> out0(static_cast<size_t>(to - from));
+  run(*host, signal.data() + from, to - from, to - from, out0.data(), s.block, progress);
   host->dispatch(effVendorSpecific, ZR_HostContract::LEARN_SELECTOR, 0);
   host->setParameter(1, s.level);
   return host->chunk();
@@ -53,10 +65,8 @@ std::vector<float> renderWithProfile(VstEntry entry, const std::vector<float>& s
   // inside the plug-in; with compensation the delay is then cut from the
   // front, so the output keeps the input's length and lines up with it.
   const int64_t total = static_cast<int64_t>(signal.size()) + ZR_HostContract::LATENCY;
-  std::vector<float> in(signal);
-  in.resize(static_cast<size_t>(total), 0.0f);
-  std::vector<float> out0(static_cast<size_t>(total)), out1(static_cast<size_t>(total));
-  run(*host, in.data(), out0.data(), out1.data(), total, s.block, progress);
+  std::vector<float> out0(static_cast<size_t>(total));
+  run(*host, signal.data(), static_cast<int64_t>(signal.size()), total, out0.data(), s.block, progress);
   if (s.compensate) out0.erase(out0.begin(), out0.begin() + ZR_HostContract::LATENCY);
   return out0;
 }

@@ -250,14 +250,20 @@ int denoise(const Options& o) {
   Progress bar(channels * (std::max(span.heard, span.to - span.from) + input.frames + ZR_HostContract::LATENCY));
   ProgressFn progress = [&bar](int64_t n) { bar.advance(n); };
 
-  std::vector<float> result(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
+  std::vector<float> result;  // interleaved; a mono render becomes it whole
+  if (channels > 1) result.resize(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
   std::vector<uint8_t> saved;
   for (int c = 0; c < channels; ++c) {
-    const std::vector<float> channel = channelOf(input, c);
+    // A mono file is its own channel: no copy of it.
+    const std::vector<float> copy = channels > 1 ? channelOf(input, c) : std::vector<float>();
+    const std::vector<float>& channel = channels > 1 ? copy : input.samples;
     const std::vector<uint8_t> profile = preset.empty() ? learn(channel, span, settings, progress) : preset;
     saved = preset.empty() || !o.levelGiven ? profile : withLevel(profile, o.level);
-    const std::vector<float> out =
-        renderWithProfile(&VSTPluginMain, channel, profile, !preset.empty(), settings, progress);
+    std::vector<float> out = renderWithProfile(&VSTPluginMain, channel, profile, !preset.empty(), settings, progress);
+    if (channels == 1) {
+      result = std::move(out);
+      continue;
+    }
     for (size_t i = 0; i < static_cast<size_t>(outFrames); ++i) result[i * static_cast<size_t>(channels) + c] = out[i];
   }
 

@@ -589,6 +589,52 @@ TEST(FourierKernels, WideGatheringPlacesEveryPointLikeThePlainLoop) {
     ASSERT_EQ(p[1], i < n - 8 ? points[2 * static_cast<size_t>(i) + 1] : 7) << i;
   }
 }
+
+// The AVX-512 forward transform straight from a history ring against the
+// definition: the plain gathering (oldest sample at `pos`, windowed or not,
+// truncated, to the bit-reversed places) and the plain kernel.  Every size
+// it takes, the oldest sample anywhere (the wrap inside a vector or on its
+// edge), every kernel pattern and both zero-padded halves, with guards
+// around the output.
+TEST(FourierKernels, WideForwardFromTheRingGivesThePlainBits) {
+  if (!ZR_wideAvx512Usable()) GTEST_SKIP() << "no AVX-512 here";
+  const int32_t kGuard = 0x5A5A5A5A;
+  std::mt19937 rng(20261213);
+  for (int s = 7; s <= ZR_Fourier_Kernel::MAX_SIZE; ++s) {
+    const ZR_Fourier_Tables* t = ZR_Fourier_Kernel::setup(s);
+    ASSERT_NE(t, nullptr);
+    const int32_t n = t->points;
+    for (int pattern = 0; pattern < kKernelPatterns + 2; ++pattern) {
+      std::vector<int32_t> ring = kernelInput(rng, s, pattern % kKernelPatterns);
+      ring.resize(static_cast<size_t>(n));
+      const bool zeroHalf = pattern >= kKernelPatterns;
+      for (int32_t pos : {0, 1, 15, 16, n / 2 + 3, n - 16, n - 7, n - 1}) {
+        if (zeroHalf) {  // the newer half (or, for the second, the older) of the window is zero
+          for (int32_t i = 0; i < n / 2; ++i)
+            ring[static_cast<size_t>((pos + i + (pattern == kKernelPatterns ? n / 2 : 0)) & (n - 1))] = 0;
+        }
+        for (int windowed = 0; windowed <= 1; ++windowed) {
+          std::vector<int32_t> plain(2 * static_cast<size_t>(n));
+          for (int32_t i = 0; i < n; ++i) {
+            const int32_t v = ring[static_cast<size_t>((pos + i) & (n - 1))];
+            int32_t* p = plain.data() + 2 * t->reversal[i];
+            p[0] = windowed ? static_cast<int32_t>(static_cast<double>(v) * t->window[i]) : v;
+            p[1] = 0;
+          }
+          ZR_Fourier_Kernel::plainForward(plain.data(), s);
+          std::vector<int32_t> fast(plain.size() + 32, kGuard);
+          ZR_fourierAvx512ForwardSamples(fast.data() + 17, ring.data(), pos, windowed ? t->window : nullptr,
+                                         t->reversal, s);
+          for (size_t i = 0; i < plain.size(); ++i)
+            ASSERT_EQ(fast[i + 17], plain[i]) << "s " << s << " pattern " << pattern << " pos " << pos << " windowed "
+                                              << windowed << " value " << i;
+          for (int i = 0; i < 17; ++i) ASSERT_EQ(fast[static_cast<size_t>(i)], kGuard);
+          for (size_t i = plain.size() + 17; i < fast.size(); ++i) ASSERT_EQ(fast[i], kGuard);
+        }
+      }
+    }
+  }
+}
 #endif
 
 // ---------------------------------------------------------------- history ring

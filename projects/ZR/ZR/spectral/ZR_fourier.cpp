@@ -61,7 +61,7 @@ void gatherPoints(int32_t* out, const uint32_t* rev, const int32_t* in, int32_t 
 }
 }  // namespace
 
-void ZR_Fourier_Transform::gatherForward(int32_t* out, const int32_t* x, int32_t length) {
+void ZR_Fourier_Transform::transformSamples(int32_t* out, const int32_t* x, int32_t length) {
   const int32_t n = tables->points;
   const int32_t mask = n - 1;
   int32_t* ring = history->data;
@@ -86,6 +86,13 @@ void ZR_Fourier_Transform::gatherForward(int32_t* out, const int32_t* x, int32_t
   history->position = pos;
 
   const uint32_t* rev = tables->reversal;
+#if ZR_FOURIER_WIDE
+  // Gathering, window and first stages in one pass; the rest of the kernel too.
+  if (tables->size >= 7 && ZR_wideAvx512Usable()) {
+    ZR_fourierAvx512ForwardSamples(out, ring, pos, window ? tables->window : nullptr, rev, tables->size);
+    return;
+  }
+#endif
   const int32_t first = n - pos;  // samples from `pos` to the ring's end
   if (window) {
     const double* w = tables->window;
@@ -95,6 +102,7 @@ void ZR_Fourier_Transform::gatherForward(int32_t* out, const int32_t* x, int32_t
     gatherRun<false>(out, rev, nullptr, ring + pos, 0, first);
     gatherRun<false>(out, rev, nullptr, ring, first, n);
   }
+  ZR_Fourier_Kernel::forward(out, tables->size);
 }
 
 void ZR_Fourier_Transform::gatherBackward(int32_t* out) {
@@ -143,8 +151,7 @@ void ZR_Fourier_Transform::process() {
     ZR_Fourier_Kernel::backward(out, tables->size);
   } else {
     const int32_t length = input ? input->blockLength() : 0;
-    gatherForward(out, samples(input), length);
-    ZR_Fourier_Kernel::forward(out, tables->size);
+    transformSamples(out, samples(input), length);
   }
 }
 
@@ -162,8 +169,7 @@ void ZR_Fourier_Transform::processRange(int32_t offset, int32_t length) {
   const int32_t* x = samples(input);
   // Never past the input's allocation.
   const int32_t available = x && offset >= 0 && offset <= input->count ? input->count - offset : 0;
-  gatherForward(out, available ? x + offset : nullptr, std::min(std::max(length, 0), available));
-  ZR_Fourier_Kernel::forward(out, tables->size);
+  transformSamples(out, available ? x + offset : nullptr, std::min(std::max(length, 0), available));
 }
 
 // ---------------------------------------------------------------- parameters

@@ -46,7 +46,8 @@ class ZR_Fourier_Transform : public ZR_Effect {
  private:
   const ZR_Fourier_Tables* tables;  // for `size`, or null
   int32_t* outputSamples();  // null while the stage cannot run
-  void gatherForward(int32_t* out, const int32_t* x, int32_t length);
+  // Appends `length` samples of x to the ring and transforms its N samples.
+  void transformSamples(int32_t* out, const int32_t* x, int32_t length);
   void gatherBackward(int32_t* out);
 };
 

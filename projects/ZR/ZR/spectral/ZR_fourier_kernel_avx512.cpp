@@ -97,5 +97,8 @@ void ZR_fourierAvx512Backward(int32_t* data, int32_t s) { wideKernel<Avx512Lanes
 void ZR_fourierAvx512BackwardPruned(int32_t* data, int32_t s, int32_t needed) {
   wideKernel<Avx512Lanes, true>(data, s, needed);
 }
+void ZR_fourierAvx512ForwardFrom(int32_t* data, int32_t s, int32_t from) {
+  laterStages<Avx512Lanes, false>(data, s, int32_t(1) << s, from);
+}
 
 #endif  // ZR_FOURIER_WIDE

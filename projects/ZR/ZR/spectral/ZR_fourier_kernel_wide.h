@@ -47,6 +47,17 @@ int32_t ZR_fourierGatherSamplesAvx512(int32_t* out, const uint32_t* rev, const d
                                       int32_t begin, int32_t end);
 int32_t ZR_fourierGatherPointsAvx512(int32_t* out, const uint32_t* rev, const int32_t* in, int32_t count);
 
+// The AVX-512 forward transform of time samples: window sample i is
+// ring[(pos + i) mod N], multiplied by window[i] and truncated unless
+// `window` is null; the N points go to `out` in natural order, the bits of
+// the stage's plain gathering followed by the plain kernel.  `reversal` is
+// the size's bit-reversal table.  For s >= 7 (256 points and more).
+void ZR_fourierAvx512ForwardSamples(int32_t* out, const int32_t* ring, int32_t pos, const double* window,
+                                   const uint32_t* reversal, int32_t s);
+// Stages `from`..s of the AVX-512 forward kernel (3 <= from <= s), on points
+// whose earlier stages are done.
+void ZR_fourierAvx512ForwardFrom(int32_t* data, int32_t s, int32_t from);
+
 // The AVX2 kernels, for s >= 2 (eight points and more).
 void ZR_fourierAvx2Forward(int32_t* data, int32_t s);
 void ZR_fourierAvx2Backward(int32_t* data, int32_t s);

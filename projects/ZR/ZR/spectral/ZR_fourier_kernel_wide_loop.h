@@ -61,16 +61,16 @@ void oneStage(int32_t* data, int32_t n, int32_t k, int32_t used) {
   }
 }
 
+// Stages `from`..s (from >= 3), on points whose earlier stages are done.
 // `needed`: only the points i with i mod (N/2) < needed are read afterwards.
 // Below the last stage every group's output is read from its start, so a
 // stage needs the butterflies m < needed of each group (all of them once a
 // group has fewer), and the last stage those whose b is read, m < needed;
 // a pass over two stages needs the first one's.
 template <class Lanes, bool Backward>
-void wideKernel(int32_t* data, int32_t s, int32_t needed) {
+void laterStages(int32_t* data, int32_t s, int32_t needed, int32_t from) {
   const int32_t n = int32_t(1) << (s + 1);
-  Lanes::template firstStages<Backward>(data, n);
-  for (int32_t k = 3; k <= s;) {
+  for (int32_t k = from; k <= s;) {
     const int32_t half = int32_t(1) << k;
     const int32_t used = needed < half ? (needed + Lanes::POINTS - 1) & ~(Lanes::POINTS - 1) : half;
     if (k < s) {
@@ -81,6 +81,12 @@ void wideKernel(int32_t* data, int32_t s, int32_t needed) {
       k += 1;
     }
   }
+}
+
+template <class Lanes, bool Backward>
+void wideKernel(int32_t* data, int32_t s, int32_t needed) {
+  Lanes::template firstStages<Backward>(data, int32_t(1) << (s + 1));
+  laterStages<Lanes, Backward>(data, s, needed, 3);
 }
 
 }  // namespace

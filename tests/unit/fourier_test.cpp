@@ -635,6 +635,45 @@ TEST(FourierKernels, WideForwardFromTheRingGivesThePlainBits) {
     }
   }
 }
+
+// The AVX-512 backward transform straight from an input spectrum against the
+// plain gathering (point i to point rev[i]) and the plain kernel: every size
+// it takes, every kernel pattern, with all imaginary parts zero (the real
+// path) or not, for readers of all points and of a few.
+TEST(FourierKernels, WideBackwardFromTheInputGivesThePlainBits) {
+  if (!ZR_wideAvx512Usable()) GTEST_SKIP() << "no AVX-512 here";
+  const int32_t kGuard = 0x5A5A5A5A;
+  std::mt19937 rng(20261215);
+  for (int s = 7; s <= ZR_Fourier_Kernel::MAX_SIZE; ++s) {
+    const ZR_Fourier_Tables* t = ZR_Fourier_Kernel::setup(s);
+    ASSERT_NE(t, nullptr);
+    const int32_t n = t->points, half = n / 2;
+    for (int pattern = 0; pattern < 2 * kKernelPatterns; ++pattern) {
+      std::vector<int32_t> in = kernelInput(rng, s, pattern % kKernelPatterns);
+      const bool real = pattern >= kKernelPatterns;
+      if (real)
+        for (int32_t i = 0; i < n; ++i) in[2 * static_cast<size_t>(i) + 1] = 0;
+      std::vector<int32_t> plain(in.size());
+      for (int32_t i = 0; i < n; ++i) {
+        plain[2 * t->reversal[i]] = in[2 * static_cast<size_t>(i)];
+        plain[2 * t->reversal[i] + 1] = in[2 * static_cast<size_t>(i) + 1];
+      }
+      ZR_Fourier_Kernel::plainBackward(plain.data(), s);
+      for (int32_t needed : {half, 32, 5}) {
+        std::vector<int32_t> fast(in.size() + 32, kGuard);
+        ZR_fourierAvx512BackwardPoints(fast.data() + 17, in.data(), t->reversal, s, needed);
+        for (int32_t i = 0; i < n; ++i) {
+          if (i % half >= needed) continue;
+          for (int32_t part = 2 * i; part <= 2 * i + 1; ++part)
+            ASSERT_EQ(fast[static_cast<size_t>(part) + 17], plain[static_cast<size_t>(part)])
+                << "s " << s << " pattern " << pattern << " needed " << needed << " value " << part;
+        }
+        for (int i = 0; i < 17; ++i) ASSERT_EQ(fast[static_cast<size_t>(i)], kGuard);
+        for (size_t i = in.size() + 17; i < fast.size(); ++i) ASSERT_EQ(fast[i], kGuard);
+      }
+    }
+  }
+}
 #endif
 
 // ---------------------------------------------------------------- history ring

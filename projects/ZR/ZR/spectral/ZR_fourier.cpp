@@ -135,6 +135,20 @@ void ZR_Fourier_Transform::gatherBackward(int32_t* out) {
   }
 }
 
+void ZR_Fourier_Transform::transformPoints(int32_t* out, int32_t needed) {
+#if ZR_FOURIER_WIDE
+  // Gathering and first stages in one pass, for an input that holds all N
+  // points apart from the output.
+  const int32_t* in = samples(input);
+  if (tables->size >= 7 && ZR_wideAvx512Usable() && in && in != out && input->count / 2 >= tables->points) {
+    ZR_fourierAvx512BackwardPoints(out, in, tables->reversal, tables->size, needed);
+    return;
+  }
+#endif
+  gatherBackward(out);
+  ZR_Fourier_Kernel::backwardPruned(out, tables->size, needed);
+}
+
 int32_t* ZR_Fourier_Transform::outputSamples() {
   const ZR_Fourier_Tables* t = tables;
   if (!t || !output || !history) return nullptr;  // no size yet
@@ -147,8 +161,7 @@ void ZR_Fourier_Transform::process() {
   int32_t* out = outputSamples();
   if (!out) return;
   if (backward) {
-    gatherBackward(out);
-    ZR_Fourier_Kernel::backward(out, tables->size);
+    transformPoints(out, tables->points / 2);
   } else {
     const int32_t length = input ? input->blockLength() : 0;
     transformSamples(out, samples(input), length);
@@ -158,8 +171,7 @@ void ZR_Fourier_Transform::process() {
 void ZR_Fourier_Transform::processNeeded(int32_t needed) {
   int32_t* out = outputSamples();
   if (!out || !backward) return process();
-  gatherBackward(out);
-  ZR_Fourier_Kernel::backwardPruned(out, tables->size, needed);
+  transformPoints(out, std::min(std::max(needed, 1), tables->points / 2));
 }
 
 void ZR_Fourier_Transform::processRange(int32_t offset, int32_t length) {

@@ -49,5 +49,8 @@ class ZR_Fourier_Transform : public ZR_Effect {
   // Appends `length` samples of x to the ring and transforms its N samples.
   void transformSamples(int32_t* out, const int32_t* x, int32_t length);
   void gatherBackward(int32_t* out);
+  // The backward transform of the input for a reader of the points i with
+  // i mod (N/2) < needed (1 <= needed <= N/2).
+  void transformPoints(int32_t* out, int32_t needed);
 };
 

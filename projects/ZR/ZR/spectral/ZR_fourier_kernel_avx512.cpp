@@ -100,5 +100,8 @@ void ZR_fourierAvx512BackwardPruned(int32_t* data, int32_t s, int32_t needed) {
 void ZR_fourierAvx512ForwardFrom(int32_t* data, int32_t s, int32_t from) {
   laterStages<Avx512Lanes, false>(data, s, int32_t(1) << s, from);
 }
+void ZR_fourierAvx512BackwardFrom(int32_t* data, int32_t s, int32_t needed, int32_t from) {
+  laterStages<Avx512Lanes, true>(data, s, needed, from);
+}
 
 #endif  // ZR_FOURIER_WIDE

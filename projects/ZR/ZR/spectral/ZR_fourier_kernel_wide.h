@@ -54,9 +54,16 @@ int32_t ZR_fourierGatherPointsAvx512(int32_t* out, const uint32_t* rev, const in
 // the size's bit-reversal table.  For s >= 7 (256 points and more).
 void ZR_fourierAvx512ForwardSamples(int32_t* out, const int32_t* ring, int32_t pos, const double* window,
                                    const uint32_t* reversal, int32_t s);
-// Stages `from`..s of the AVX-512 forward kernel (3 <= from <= s), on points
-// whose earlier stages are done.
+// The AVX-512 backward transform of the N points of `in` (not `out`) for a
+// reader of the points i with i mod (N/2) < needed (N/2 for all): those get
+// the bits of the plain gathering (point i to point rev[i]) followed by the
+// plain kernel, the others are left undefined.  For s >= 7.
+void ZR_fourierAvx512BackwardPoints(int32_t* out, const int32_t* in, const uint32_t* reversal, int32_t s,
+                                    int32_t needed);
+// Stages `from`..s of the AVX-512 kernels (3 <= from <= s), on points whose
+// earlier stages are done; the backward one pruned as above.
 void ZR_fourierAvx512ForwardFrom(int32_t* data, int32_t s, int32_t from);
+void ZR_fourierAvx512BackwardFrom(int32_t* data, int32_t s, int32_t needed, int32_t from);
 
 // The AVX2 kernels, for s >= 2 (eight points and more).
 void ZR_fourierAvx2Forward(int32_t* data, int32_t s);

@@ -1,23 +1,24 @@
-// The AVX-512 forward transform of time samples read straight from a
-// history ring: the gathering, the window and the first four stages in one
-// pass, then the kernel's later stages.
+// The AVX-512 transforms that read their input straight from where it lies
+// (the forward stage's history ring of time samples, the backward stage's
+// input spectrum): the gathering into bit-reversed order, the window and
+// the first four stages in one pass, then the kernel's later stages.
 //
-// The N = 16 R window samples are read as 16 rows of R: row j holds window
-// samples jR .. jR + R - 1.  In bit-reversed order, point 16 B + p holds
-// window sample c + R rev4(p), where c is B reversed over the bits of R; so
-// the sixteen points of block B are column c of the rows, row rev4(p) for
-// point p.  Stages 0..3 pair points within a block only, with twiddles that
-// depend on p alone: they run on sixteen columns at once, a lane per
-// column, without shuffles.  A transpose then writes each column's sixteen
-// points to its block, in the kernel's layout.
+// The N = 16 R inputs are read as 16 rows of R: row j holds inputs
+// jR .. jR + R - 1.  In bit-reversed order, point 16 B + p holds input
+// c + R rev4(p), where c is B reversed over the bits of R; so the sixteen
+// points of block B are column c of the rows, row rev4(p) for point p.
+// Stages 0..3 pair points within a block only, with twiddles that depend on
+// p alone: they run on sixteen columns at once, a lane per column, without
+// shuffles.  A transpose then writes each column's sixteen points to its
+// block, in the kernel's layout.
 //
-// Real samples: every imaginary part starts at zero, and the butterflies
-// whose points are still real are done without their products of zero
-// imaginary parts (the upper word of 0 x c is 0, so the bits are the plain
-// kernel's).  Element m = 0 of every stage has the twiddle of angle 0,
-// whose sine is exactly 0, so its butterflies keep real points real; which
-// points are real after each stage is fixed, and the stages below are
-// written out with it.
+// Real inputs (time samples, and spectra whose imaginary parts are all 0):
+// the butterflies whose points are still real are done without the
+// products of their zero imaginary parts (the upper word of 0 x c is 0, so
+// the bits are the plain kernel's).  Element m = 0 of every stage has the
+// twiddle of angle 0, whose sine is exactly 0, so its butterflies keep real
+// points real; which points are real after each stage is fixed, and the
+// stages below are written out with it.
 //
 // This unit is compiled for AVX-512 F (see ZR_fourier_kernel_wide.h).
 #include "spectral/ZR_fourier_kernel_wide.h"
@@ -35,7 +36,8 @@ constexpr int32_t kRows = 16;  // points per block: the stages 0..3 span
 // the products of the even lanes and of the odd lanes (shifted down).
 inline __m512i upperWords(__m512i evenProducts, __m512i oddProducts) {
   // The upper words sit in the odd halves: those of the even lanes move down.
-  return _mm512_mask_shuffle_epi32(oddProducts, 0x5555, evenProducts, static_cast<_MM_PERM_ENUM>(_MM_SHUFFLE(3, 3, 1, 1)));
+  return _mm512_mask_shuffle_epi32(oddProducts, 0x5555, evenProducts,
+                                   static_cast<_MM_PERM_ENUM>(_MM_SHUFFLE(3, 3, 1, 1)));
 }
 inline __m512i oddLanes(__m512i x) { return _mm512_srli_epi64(x, 32); }
 
@@ -43,41 +45,57 @@ struct Twiddle {
   __m512i c, s;
 };
 
-// a' = a/2 + t, b' = a/2 - t of real points a and b, the twiddle of angle 0:
-// t = (hi(b C), hi(b 0) = 0).
+// The two halves of a butterfly from a/2 (forward) or a (backward) and
+// t = b e^(i theta)/2 in the kernel's fixed point: a' = a/2 + t and
+// b' = a/2 - t forward, a' = a + 2t and b' = a - 2t backward.
+template <bool Backward>
+inline __m512i scaledA(__m512i a) {
+  return Backward ? a : _mm512_srai_epi32(a, 1);
+}
+template <bool Backward>
+inline __m512i scaledT(__m512i t) {
+  return Backward ? _mm512_slli_epi32(t, 1) : t;
+}
+
+// Real points a and b, the twiddle of angle 0: t = (hi(b C), hi(b 0) = 0),
+// and the results are real.
+template <bool Backward>
 inline void realAngleZero(__m512i& a, __m512i& b, __m512i c) {
-  const __m512i t = upperWords(_mm512_mul_epi32(b, c), _mm512_mul_epi32(oddLanes(b), c));
-  const __m512i half = _mm512_srai_epi32(a, 1);
-  b = _mm512_sub_epi32(half, t);
-  a = _mm512_add_epi32(half, t);
+  const __m512i t = scaledT<Backward>(upperWords(_mm512_mul_epi32(b, c), _mm512_mul_epi32(oddLanes(b), c)));
+  const __m512i base = scaledA<Backward>(a);
+  b = _mm512_sub_epi32(base, t);
+  a = _mm512_add_epi32(base, t);
 }
 
 // Real points a and b, any twiddle: t = (hi(b C), hi(b S)); the results are
-// complex, a' = (a/2 + tr, ti), b' = (a/2 - tr, -ti).
+// complex, their imaginary parts +-ti.
+template <bool Backward>
 inline void realPair(__m512i& are, __m512i& aim, __m512i& bre, __m512i& bim, const Twiddle& w) {
   const __m512i odd = oddLanes(bre);
-  const __m512i tr = upperWords(_mm512_mul_epi32(bre, w.c), _mm512_mul_epi32(odd, w.c));
-  const __m512i ti = upperWords(_mm512_mul_epi32(bre, w.s), _mm512_mul_epi32(odd, w.s));
-  const __m512i half = _mm512_srai_epi32(are, 1);
-  are = _mm512_add_epi32(half, tr);
+  const __m512i tr = scaledT<Backward>(upperWords(_mm512_mul_epi32(bre, w.c), _mm512_mul_epi32(odd, w.c)));
+  const __m512i ti = scaledT<Backward>(upperWords(_mm512_mul_epi32(bre, w.s), _mm512_mul_epi32(odd, w.s)));
+  const __m512i base = scaledA<Backward>(are);
+  are = _mm512_add_epi32(base, tr);
   aim = ti;
-  bre = _mm512_sub_epi32(half, tr);
+  bre = _mm512_sub_epi32(base, tr);
   bim = _mm512_sub_epi32(_mm512_setzero_si512(), ti);
 }
 
 // Complex points: tr = hi(rb C) - hi(ib S), ti = hi(rb S) + hi(ib C), each
 // difference and sum taken on the upper words (they wrap alike).
+template <bool Backward>
 inline void complexPair(__m512i& are, __m512i& aim, __m512i& bre, __m512i& bim, const Twiddle& w) {
   const __m512i reOdd = oddLanes(bre), imOdd = oddLanes(bim);
   const __m512i tr = upperWords(_mm512_sub_epi32(_mm512_mul_epi32(bre, w.c), _mm512_mul_epi32(bim, w.s)),
                                 _mm512_sub_epi32(_mm512_mul_epi32(reOdd, w.c), _mm512_mul_epi32(imOdd, w.s)));
   const __m512i ti = upperWords(_mm512_add_epi32(_mm512_mul_epi32(bre, w.s), _mm512_mul_epi32(bim, w.c)),
                                 _mm512_add_epi32(_mm512_mul_epi32(reOdd, w.s), _mm512_mul_epi32(imOdd, w.c)));
-  const __m512i hr = _mm512_srai_epi32(are, 1), hi = _mm512_srai_epi32(aim, 1);
-  are = _mm512_add_epi32(hr, tr);
-  aim = _mm512_add_epi32(hi, ti);
-  bre = _mm512_sub_epi32(hr, tr);
-  bim = _mm512_sub_epi32(hi, ti);
+  const __m512i br = scaledA<Backward>(are), bi = scaledA<Backward>(aim);
+  const __m512i sr = scaledT<Backward>(tr), si = scaledT<Backward>(ti);
+  are = _mm512_add_epi32(br, sr);
+  aim = _mm512_add_epi32(bi, si);
+  bre = _mm512_sub_epi32(br, sr);
+  bim = _mm512_sub_epi32(bi, si);
 }
 
 // The twiddle of element m of stage k (k <= 3), both halves broadcast.
@@ -90,34 +108,53 @@ inline Twiddle twiddleOf(const int32_t* table, int32_t k, int32_t m) {
 // order); im[p] is written where a point becomes complex.  Real after
 // stage 0: all; after stage 1: the even points; after stage 2: 0, 4, 8, 12;
 // after stage 3: 0 and 8.
-void firstFourStages(__m512i* re, __m512i* im, const int32_t* table) {
+template <bool Backward>
+void realFirstStages(__m512i* re, __m512i* im, const int32_t* table) {
   const __m512i c0 = _mm512_set1_epi32(table[0]);
 #pragma GCC unroll 16
-  for (int32_t a = 0; a < 16; a += 2) realAngleZero(re[a], re[a + 1], c0);
+  for (int32_t a = 0; a < 16; a += 2) realAngleZero<Backward>(re[a], re[a + 1], c0);
 
   const Twiddle w11 = twiddleOf(table, 1, 1);
 #pragma GCC unroll 4
   for (int32_t a = 0; a < 16; a += 4) {
-    realAngleZero(re[a], re[a + 2], c0);
-    realPair(re[a + 1], im[a + 1], re[a + 3], im[a + 3], w11);
+    realAngleZero<Backward>(re[a], re[a + 2], c0);
+    realPair<Backward>(re[a + 1], im[a + 1], re[a + 3], im[a + 3], w11);
   }
 
   const Twiddle w21 = twiddleOf(table, 2, 1), w22 = twiddleOf(table, 2, 2), w23 = twiddleOf(table, 2, 3);
 #pragma GCC unroll 2
   for (int32_t a = 0; a < 16; a += 8) {
-    realAngleZero(re[a], re[a + 4], c0);
-    complexPair(re[a + 1], im[a + 1], re[a + 5], im[a + 5], w21);
-    realPair(re[a + 2], im[a + 2], re[a + 6], im[a + 6], w22);
-    complexPair(re[a + 3], im[a + 3], re[a + 7], im[a + 7], w23);
+    realAngleZero<Backward>(re[a], re[a + 4], c0);
+    complexPair<Backward>(re[a + 1], im[a + 1], re[a + 5], im[a + 5], w21);
+    realPair<Backward>(re[a + 2], im[a + 2], re[a + 6], im[a + 6], w22);
+    complexPair<Backward>(re[a + 3], im[a + 3], re[a + 7], im[a + 7], w23);
   }
 
-  realAngleZero(re[0], re[8], c0);
-  realPair(re[4], im[4], re[12], im[12], twiddleOf(table, 3, 4));
+  realAngleZero<Backward>(re[0], re[8], c0);
+  realPair<Backward>(re[4], im[4], re[12], im[12], twiddleOf(table, 3, 4));
 #pragma GCC unroll 8
   for (int32_t m = 1; m < 8; ++m)
-    if (m != 4) complexPair(re[m], im[m], re[m + 8], im[m + 8], twiddleOf(table, 3, m));
+    if (m != 4) complexPair<Backward>(re[m], im[m], re[m + 8], im[m + 8], twiddleOf(table, 3, m));
   im[0] = im[8] = _mm512_setzero_si512();
 }
+
+// Stages 0..3 of sixteen complex points a lane.
+template <bool Backward>
+void complexFirstStages(__m512i* re, __m512i* im, const int32_t* table) {
+#pragma GCC unroll 4
+  for (int32_t k = 0; k < 4; ++k) {
+    const int32_t half = int32_t(1) << k;
+#pragma GCC unroll 8
+    for (int32_t m = 0; m < half; ++m) {
+      const Twiddle w = twiddleOf(table, k, m);
+#pragma GCC unroll 8
+      for (int32_t a = m; a < 16; a += 2 * half) complexPair<Backward>(re[a], im[a], re[a + half], im[a + half], w);
+    }
+  }
+}
+
+// The row of point p: p reversed over four bits.
+inline int32_t rowOf(int32_t p) { return (p & 1) << 3 | (p & 2) << 1 | (p & 4) >> 1 | (p & 8) >> 3; }
 
 // Sixteen ring samples from `start`, the ring's end wrapping to its start.
 inline __m512i ringLanes(const int32_t* ring, int32_t n, int32_t start) {
@@ -194,15 +231,59 @@ void ZR_fourierAvx512ForwardSamples(int32_t* out, const int32_t* ring, int32_t p
     __m512i re[kRows], im[kRows];
 #pragma GCC unroll 16
     for (int32_t p = 0; p < kRows; ++p) {
-      const int32_t row = (p & 1) << 3 | (p & 2) << 1 | (p & 4) >> 1 | (p & 8) >> 3;
-      const int32_t first = row * rowLength + c0;
+      const int32_t first = rowOf(p) * rowLength + c0;
       re[p] = ringLanes(ring, n, (pos + first) & (n - 1));
       if (window) re[p] = windowed(re[p], window + first);
     }
-    firstFourStages(re, im, table);
+    realFirstStages<false>(re, im, table);
     storeColumns(out, re, im, c0, reversal);
   }
   ZR_fourierAvx512ForwardFrom(out, s, 4);
+}
+
+namespace {
+
+// Whether every imaginary part of the n points is 0.
+bool imaginaryPartsZero(const int32_t* in, int32_t n) {
+  const __m512i imaginary = _mm512_set1_epi64(int64_t(0xFFFFFFFF) << 32);
+  __m512i any = _mm512_setzero_si512();
+  for (int32_t i = 0; i < 2 * n; i += 16) any = _mm512_or_si512(any, _mm512_and_si512(_mm512_loadu_si512(in + i), imaginary));
+  return _mm512_test_epi64_mask(any, any) == 0;
+}
+
+template <bool Real>
+void backwardFirstStages(int32_t* out, const int32_t* in, const uint32_t* reversal, int32_t n) {
+  const int32_t* table = ZR_Fourier_Kernel::twiddles();
+  const int32_t rowLength = n / kRows;
+  const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i odds = _mm512_add_epi32(evens, _mm512_set1_epi32(1));
+  for (int32_t c0 = 0; c0 < rowLength; c0 += 16) {
+    __m512i re[kRows], im[kRows];
+#pragma GCC unroll 16
+    for (int32_t p = 0; p < kRows; ++p) {
+      const int32_t* first = in + 2 * (rowOf(p) * rowLength + c0);
+      const __m512i v0 = _mm512_loadu_si512(first), v1 = _mm512_loadu_si512(first + 16);
+      re[p] = _mm512_permutex2var_epi32(v0, evens, v1);
+      if (!Real) im[p] = _mm512_permutex2var_epi32(v0, odds, v1);
+    }
+    if (Real)
+      realFirstStages<true>(re, im, table);
+    else
+      complexFirstStages<true>(re, im, table);
+    storeColumns(out, re, im, c0, reversal);
+  }
+}
+
+}  // namespace
+
+void ZR_fourierAvx512BackwardPoints(int32_t* out, const int32_t* in, const uint32_t* reversal, int32_t s,
+                                    int32_t needed) {
+  const int32_t n = int32_t(1) << (s + 1);
+  if (imaginaryPartsZero(in, n))
+    backwardFirstStages<true>(out, in, reversal, n);
+  else
+    backwardFirstStages<false>(out, in, reversal, n);
+  ZR_fourierAvx512BackwardFrom(out, s, needed, 4);
 }
 
 #endif  // ZR_FOURIER_WIDE

@@ -26,9 +26,13 @@ inline Parts partsOf(const int32_t* p, __m512i apart) {
   return {_mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), _mm512_cvtepi32_pd(im)};
 }
 
+// (v K) / 2147483647 as the plain loop rounds it: v K is exact (K is a power
+// of two and v a 32-bit integer), so one product with K/2147483647, itself
+// exact, rounds the same real number once, as the second product does.
+static_assert(kZR_FilterScale == 1024.0, "a power of two, for the single product");
 inline Parts scaled(Parts p) {
-  const __m512d k = _mm512_set1_pd(kZR_FilterScale), inverse = _mm512_set1_pd(kZR_InverseFullScale);
-  return {_mm512_mul_pd(_mm512_mul_pd(p.re, k), inverse), _mm512_mul_pd(_mm512_mul_pd(p.im, k), inverse)};
+  const __m512d scale = _mm512_set1_pd(kZR_FilterScale * kZR_InverseFullScale);
+  return {_mm512_mul_pd(p.re, scale), _mm512_mul_pd(p.im, scale)};
 }
 
 // Truncation toward zero, saturated to 32 bits, a not-a-number giving 0.
@@ -37,6 +41,15 @@ inline __m256i truncated(__m512d v) {
   const __m512d clamped =
       _mm512_max_pd(_mm512_min_pd(v, _mm512_set1_pd(2147483647.0)), _mm512_set1_pd(-2147483648.0));
   return _mm512_cvttpd_epi32(_mm512_maskz_mov_pd(ordered, clamped));
+}
+
+// Both, the real parts in the low half.  The plain conversion already
+// gives every in-range value; its "indefinite" result INT32_MIN also stands
+// for a not-a-number and for too large a value, so only then the saturating one.
+inline __m512i truncatedPair(__m512d re, __m512d im) {
+  const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(re)), _mm512_cvttpd_epi32(im), 1);
+  if (_mm512_cmpeq_epi32_mask(both, _mm512_set1_epi32(INT32_MIN)) == 0) return both;
+  return _mm512_inserti64x4(_mm512_castsi256_si512(truncated(re)), truncated(im), 1);
 }
 
 }  // namespace
@@ -54,8 +67,7 @@ int32_t ZR_noisegateFilterAvx512(int32_t* out, const int32_t* x, const int32_t* 
                                      _mm512_sub_pd(_mm512_mul_pd(xs.re, hs.re), _mm512_mul_pd(xs.im, hs.im)));
     const __m512d im = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(ds.re, ts.im), _mm512_mul_pd(ds.im, ts.re)),
                                      _mm512_add_pd(_mm512_mul_pd(xs.re, hs.im), _mm512_mul_pd(xs.im, hs.re)));
-    const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(truncated(re)), truncated(im), 1);
-    _mm512_storeu_si512(out + 2 * k, _mm512_permutexvar_epi32(together, both));
+    _mm512_storeu_si512(out + 2 * k, _mm512_permutexvar_epi32(together, truncatedPair(re, im)));
   }
   return k;
 }

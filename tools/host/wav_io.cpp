@@ -128,12 +128,11 @@ bool writeAudio(const std::string& path, const AudioData& audio, std::string& er
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     put32(out, dataBytes);
   }
-  size_t header = out.size();
-  out.resize(header + dataBytes);
-  if (dataBytes) std::memcpy(&out[header], audio.samples.data(), dataBytes);
+  // The header, then the samples straight from where they are.
   std::string temp = path + ".part";
   FILE* f = std::fopen(temp.c_str(), "wb");
-  bool ok = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  bool ok = f && std::fwrite(out.data(), 1, out.size(), f) == out.size() &&
+            std::fwrite(audio.samples.data(), 1, dataBytes, f) == dataBytes;
   if (f) ok = (std::fclose(f) == 0) && ok;
 #if defined(_WIN32)
   std::remove(path.c_str());  // Windows does not rename over an existing file

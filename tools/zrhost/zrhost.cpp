@@ -158,14 +158,26 @@ int denoise(int argc, char** argv) {
   if (from < 0 || from >= to) return std::fprintf(stderr, "zrhost: the learn span is empty\n"), 1;
   // Without latency compensation the output also holds the plug-in's tail.
   const int64_t outFrames = frames + (a.settings.compensate ? 0 : ZR_HostContract::LATENCY);
-  AudioData result = audio;
-  result.samples.assign(static_cast<size_t>(outFrames * audio.channels), 0.0f);
+  AudioData result;
+  result.channels = audio.channels;
+  result.sampleRate = audio.sampleRate;
+  // A mono file is its own channel, and its render the result: no copies.
+  if (audio.channels > 1) result.samples.assign(static_cast<size_t>(outFrames * audio.channels), 0.0f);
   try {
     for (int c = 0; c < audio.channels; ++c) {
-      std::vector<float> channel(static_cast<size_t>(frames));
-      for (int64_t i = 0; i < frames; ++i) channel[static_cast<size_t>(i)] = audio.samples[static_cast<size_t>(i * audio.channels + c)];
+      std::vector<float> copy;
+      if (audio.channels > 1) {
+        copy.resize(static_cast<size_t>(frames));
+        for (int64_t i = 0; i < frames; ++i)
+          copy[static_cast<size_t>(i)] = audio.samples[static_cast<size_t>(i * audio.channels + c)];
+      }
+      const std::vector<float>& channel = audio.channels > 1 ? copy : audio.samples;
       std::vector<uint8_t> profile = learnProfile(entry, channel, from, to, a.settings, nullptr);
       std::vector<float> out = renderWithProfile(entry, channel, profile, false, a.settings, nullptr);
+      if (audio.channels == 1) {
+        result.samples = std::move(out);
+        continue;
+      }
       for (int64_t i = 0; i < outFrames && i < static_cast<int64_t>(out.size()); ++i)
         result.samples[static_cast<size_t>(i * audio.channels + c)] = out[static_cast<size_t>(i)];
     }

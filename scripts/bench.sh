@@ -9,7 +9,8 @@
 #     is left out;
 #   - each step's share of one 512-frame chunk (the zr_bench steps).
 # On a machine shared with other work the times vary from run to run; the
-# figures of one run are measured side by side.
+# figures of one run are measured side by side, each the least CPU time of
+# ZR_BENCH_RUNS runs (3).
 #   scripts/bench.sh BUILD_ROOT WORKDIR
 set -eu
 root=$(cd "$1" && pwd) work=$2
@@ -33,23 +34,34 @@ cpu() {
   /usr/bin/time -o cpu.txt -f "%U %S" "$@" >/dev/null 2>run.log || { cat run.log >&2; return 1; }
   awk '{printf "%.3f", $1 + $2}' cpu.txt
 }
+# best COMMAND...: the least CPU time of a few runs, since other work on a
+# shared machine only ever adds to it.
+runs=${ZR_BENCH_RUNS:-3}
+best() {
+  local least="" t
+  for ((r = 0; r < runs; r++)); do
+    t=$(cpu "$@") || return 1
+    least=$(awk -v a="$least" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
+  done
+  echo "$least"
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.0f", a / b; else print "-" }'; }
 
 wine_ok=0
 if [ -f "$zrhost" ] && [ -f "$dll" ] && "$wine_run" --probe "$root/win32" >/dev/null 2>&1; then wine_ok=1; fi
 
-echo "Throughput in x real time (mono 44.1 kHz, $seconds s of audio, CPU time):"
+echo "Throughput in x real time (mono 44.1 kHz, $seconds s of audio, CPU time, best of $runs runs):"
 printf "%-44s" "host block (frames)"
 for b in $blocks; do printf "%8s" "$b"; done
 echo
 declare -A whole longer
 for b in $blocks; do
-  whole[$b]=$(cpu "$native" denoise long.wav out.wav --block "$b")
-  short=$(cpu "$native" denoise short.wav out.wav --block "$b")
+  whole[$b]=$(best "$native" denoise long.wav out.wav --block "$b")
+  short=$(best "$native" denoise short.wav out.wav --block "$b")
   longer[native $b]=$(awk -v l="${whole[$b]}" -v s="$short" 'BEGIN { printf "%.3f", l - s }')
   if [ $wine_ok = 1 ]; then
-    wl=$(cpu "$wine_run" "$zrhost" denoise "$dll" long.wav out.raw --block "$b")
-    ws=$(cpu "$wine_run" "$zrhost" denoise "$dll" short.wav out.raw --block "$b")
+    wl=$(best "$wine_run" "$zrhost" denoise "$dll" long.wav out.raw --block "$b")
+    ws=$(best "$wine_run" "$zrhost" denoise "$dll" short.wav out.raw --block "$b")
     longer[dll $b]=$(awk -v l="$wl" -v s="$ws" 'BEGIN { printf "%.3f", l - s }')
   fi
 done

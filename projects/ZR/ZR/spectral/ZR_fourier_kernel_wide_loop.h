@@ -27,6 +27,9 @@ void twoStages(int32_t* data, int32_t n, int32_t k, int32_t used) {
   const int32_t half = int32_t(1) << k;
   const ZR_Fourier_WideTwiddles first = ZR_fourierWideTwiddles(k), second = ZR_fourierWideTwiddles(k + 1);
   for (int32_t g = 0; g < n; g += 4 * half) {
+    // Two iterations at once give the processor independent butterflies to
+    // overlap with the multiplications' latency.
+#pragma GCC unroll 2
     for (int32_t m = 0; m < used; m += Lanes::POINTS) {
       int32_t* p = data + 2 * (g + m);
       Vec a0 = Lanes::load(p), b0 = Lanes::load(p + 2 * half);

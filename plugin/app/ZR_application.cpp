@@ -201,7 +201,7 @@ void ZR_Application::processChunk(const float* in, float* out0, float* out1, int
       for (int i = 0; i < n; ++i) out[i] = static_cast<float>(x[i] * kToFloat);
   } else {
     graph.runChunkForReadout(n);
-    if (out) graph.readCrossfade(n, [out](int32_t d, double v) { out[d] = static_cast<float>(v * kToFloat); });
+    if (out) graph.readCrossfadeToFloat(n, out, kToFloat);
   }
   if (out && copy) std::memcpy(copy, out, sizeof(float) * static_cast<size_t>(n));
 }

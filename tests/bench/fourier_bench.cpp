@@ -165,7 +165,7 @@ const ChunkStep kChunkSteps[] = {
     {"crossfade readout",
      [](ZR_Noisegate_Graph& g) {
        float out[kBlock];
-       g.readCrossfade(kBlock, [&out](int32_t d, double v) { out[d] = static_cast<float>(v * 4.656612873077393e-10); });
+       g.readCrossfadeToFloat(kBlock, out, 4.656612873077393e-10);
        benchmark::DoNotOptimize(out);
      }},
 };

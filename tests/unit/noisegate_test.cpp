@@ -897,6 +897,31 @@ TEST(NoisegateGains, TheFastLoopGivesThePlainLoopsBits) {
   }
 }
 
+// The chunk's output in floats, by the loop the plug-in runs and its plain
+// twin, against the graph's readout of the same samples times 2^-31:
+// random full-range results (sums far beyond 32 bits) and every chunk
+// length, so that the eight-at-a-time loop meets every remainder.
+TEST(NoisegateCrossfade, FloatReadoutGivesThePlainBits) {
+  std::mt19937 rng(20261217);
+  std::vector<int32_t> a(2 * 1024), b(2 * 1024);
+  for (int32_t& v : a) v = static_cast<int32_t>(rng());
+  for (int32_t& v : b) v = static_cast<int32_t>(rng()) >> (rng() % 31);
+  const double scale = static_cast<double>(4.656612873077393e-10f);
+  for (int32_t n = 1; n <= ZR_Noisegate_Graph::BLOCK; ++n) {
+    const int32_t* top = a.data() + 2 * (512 + n - 1);
+    const int32_t* topB = b.data() + 2 * (512 + n - 1);
+    std::vector<float> fast(static_cast<size_t>(n) + 1, 7.0f), plain(static_cast<size_t>(n));
+    ZR_crossfade(fast.data(), top, topB, n, scale);
+    ZR_crossfadePlain(plain.data(), top, topB, 0, n, scale);
+    for (int32_t d = 0; d < n; ++d) {
+      const double v = (static_cast<double>(n - d) * top[-2 * d] + static_cast<double>(d) * topB[-2 * d]) / n;
+      ASSERT_EQ(plain[static_cast<size_t>(d)], static_cast<float>(v * scale)) << "n " << n << " d " << d;
+      ASSERT_EQ(fast[static_cast<size_t>(d)], plain[static_cast<size_t>(d)]) << "n " << n << " d " << d;
+    }
+    ASSERT_EQ(fast[static_cast<size_t>(n)], 7.0f) << "n " << n;
+  }
+}
+
 // The crossfade divides in double precision; the quotient in extended
 // precision rounded to double is the same for every chunk length the graph
 // runs (the reason is beside readCrossfade).  Random weighted sums of full

@@ -116,6 +116,22 @@ void ZR_noisegateFilter(int32_t* out, const int32_t* x, const int32_t* d, const 
   ZR_noisegateFilterPlain(out, x, d, h, t, done, n);
 }
 
+void ZR_crossfadePlain(float* out, const int32_t* a, const int32_t* b, int32_t first, int32_t n, double scale) {
+  const double length = n;
+  for (int32_t d = first; d < n; ++d) {
+    const double sum = static_cast<double>(n - d) * a[-2 * d] + static_cast<double>(d) * b[-2 * d];
+    out[d] = static_cast<float>(sum / length * scale);
+  }
+}
+
+void ZR_crossfade(float* out, const int32_t* a, const int32_t* b, int32_t n, double scale) {
+  int32_t done = 0;
+#if ZR_FOURIER_WIDE
+  if (ZR_wideAvx512Usable()) done = ZR_crossfadeAvx512(out, a, b, n, scale);
+#endif
+  ZR_crossfadePlain(out, a, b, done, n, scale);
+}
+
 ZR_Fourier_Noisegate::ZR_Fourier_Noisegate()
     : input(nullptr), delayed(nullptr), source(nullptr), thresholds(nullptr), gains(nullptr), output1(nullptr),
       output2(nullptr), analysis(nullptr), delayedTransform(nullptr), inverse(nullptr), head(nullptr),

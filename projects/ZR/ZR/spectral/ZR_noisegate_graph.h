@@ -11,6 +11,7 @@
 #include <string>
 
 #include "spectral/ZR_noisegate.h"
+#include "spectral/ZR_noisegate_loops.h"
 
 class ZR_Noisegate_Graph {
  public:
@@ -74,6 +75,12 @@ class ZR_Noisegate_Graph {
       const double sum = static_cast<double>(n - d) * a[-2 * d] + static_cast<double>(d) * b[-2 * d];
       write(d, sum / length);
     }
+  }
+  // Audio thread: the same samples times `scale`, rounded to float, to
+  // out[0 .. n-1].
+  void readCrossfadeToFloat(int32_t n, float* out, double scale) const {
+    ZR_crossfade(out, filtered1->data + 2 * (filtered1->blockLength() / 4 + n - 1),
+                 filtered2->data + 2 * (filtered2->blockLength() / 4 + n - 1), n, scale);
   }
   // Sample d of a chunk of n in a backward transform's output: the
   // transforms reverse time, so the chunk is read from the top down.

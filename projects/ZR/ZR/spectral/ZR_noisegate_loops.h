@@ -44,7 +44,17 @@ void ZR_noisegateFilter(int32_t* out, const int32_t* x, const int32_t* d, const 
 void ZR_noisegateFilterPlain(int32_t* out, const int32_t* x, const int32_t* d, const int32_t* h, const int32_t* t,
                              int32_t first, int32_t n);
 
+// A chunk's output samples from the two backward results a and b (each
+// pointing at the chunk's first sample, the others below it, a sample every
+// second value): out[d] = float(((n - d) a[-2d] + d b[-2d]) / n x scale),
+// the sum and the quotient in double, by the fastest loop this processor runs.
+void ZR_crossfade(float* out, const int32_t* a, const int32_t* b, int32_t n, double scale);
+// The plain loop, samples `first` .. n-1: the reference of every other.
+void ZR_crossfadePlain(float* out, const int32_t* a, const int32_t* b, int32_t first, int32_t n, double scale);
+
 #if ZR_FOURIER_WIDE
+// The first samples of the n, eight at a time; returns how many it did.
+int32_t ZR_crossfadeAvx512(float* out, const int32_t* a, const int32_t* b, int32_t n, double scale);
 // The first points of the n, eight at a time; returns how many it did (the
 // rest is the plain loop's).  Only on a processor with AVX-512 F.
 int32_t ZR_noisegateFilterAvx512(int32_t* out, const int32_t* x, const int32_t* d, const int32_t* h,

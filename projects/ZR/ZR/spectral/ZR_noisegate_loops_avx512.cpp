@@ -72,6 +72,24 @@ int32_t ZR_noisegateFilterAvx512(int32_t* out, const int32_t* x, const int32_t* 
   return k;
 }
 
+int32_t ZR_crossfadeAvx512(float* out, const int32_t* a, const int32_t* b, int32_t n, double scale) {
+  // Sixteen values ending at sample d0's: the samples d0+7 .. d0 in the
+  // even lanes 0 .. 14, picked in rising d.
+  const __m512i rising = _mm512_setr_epi32(14, 12, 10, 8, 6, 4, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m512d length = _mm512_set1_pd(n), scales = _mm512_set1_pd(scale);
+  const __m512d steps = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+  int32_t d0 = 0;
+  for (; d0 + 8 <= n; d0 += 8) {
+    const __m512i as = _mm512_permutexvar_epi32(rising, _mm512_loadu_si512(a - 2 * d0 - 14));
+    const __m512i bs = _mm512_permutexvar_epi32(rising, _mm512_loadu_si512(b - 2 * d0 - 14));
+    const __m512d d = _mm512_add_pd(_mm512_set1_pd(d0), steps);
+    const __m512d sum = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(length, d), _mm512_cvtepi32_pd(_mm512_castsi512_si256(as))),
+                                      _mm512_mul_pd(d, _mm512_cvtepi32_pd(_mm512_castsi512_si256(bs))));
+    _mm256_storeu_ps(out + d0, _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_div_pd(sum, length), scales)));
+  }
+  return d0;
+}
+
 int32_t ZR_noisegateGainsAvx512(const ZR_Noisegate_Gains& step) {
   const int32_t n = step.points;
   int32_t end = step.bins < n / 2 ? step.bins : n / 2;

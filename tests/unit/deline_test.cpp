@@ -834,6 +834,60 @@ class DelineModel : public Deline {
   }
 };
 
+// One group holding one tap, the gate's plain delay: its own loop, which
+// runs sixteen samples at a time where it can (mode "set").
+class DelineOneTap : public Deline {
+ protected:
+  void check(const std::string& mode, int delay, double feedback, bool withOutput, int n, int blocks, uint32_t seed) {
+    std::mt19937 rng(seed);
+    build(n);
+    ZR_Buffer* output = makeBuffer();
+    endPipe();
+    ASSERT_EQ(run("%o -mode %s", line, mode.c_str()), ZR_OK);
+    const double gain = 0.75, amplitude = -0.9;
+    ZR_word g = 0;
+    ASSERT_EQ(run("%o -g -go %o -ga %f -gf %f", line, &g, withOutput ? output : nullptr, gain, feedback), ZR_OK);
+    addTap(delay, amplitude);
+    Model model;
+    model.mode = mode;
+    model.groups.push_back({{{delay, rawAmplitude(amplitude)}}, rawGain(gain), rawGain(feedback), withOutput ? 0 : -1});
+
+    std::uniform_int_distribution<int32_t> sample(INT32_MIN, INT32_MAX);
+    std::vector<std::vector<int32_t>> expected(1, std::vector<int32_t>(static_cast<size_t>(n)));
+    for (int b = 0; b < blocks; ++b) {
+      std::vector<int32_t> x(static_cast<size_t>(n));
+      for (int32_t& v : x) v = sample(rng) >> (b % 3);
+      feed(x);
+      for (int32_t& v : expected[0]) v = sample(rng);
+      std::copy(expected[0].begin(), expected[0].end(), output->data);
+      model.run(x, expected);
+      pipe->process();
+      ASSERT_EQ(contents(output), expected[0]) << mode << " delay " << delay << " block " << b;
+      ASSERT_EQ(line->writePos, model.pos) << "delay " << delay << " block " << b;
+    }
+    ASSERT_TRUE(std::equal(model.memory.begin(), model.memory.end(), line->memory)) << "delay " << delay;
+  }
+};
+
+// Delays whose reads meet the same sixteen samples' writes (1..14), the
+// first that do not, the gate's, and the longest; with and without feedback
+// and output; odd block lengths, so that vectors start anywhere.
+TEST_F(DelineOneTap, MatchesThePlainModelForEveryDelay) {
+  uint32_t seed = 40;
+  for (int delay : {0, 1, 7, 14, 15, 16, 17, 512, 4099, 65534, 65535}) {
+    for (int variant = 0; variant < 3; ++variant) {
+      ZR_Object::deleteAll();
+      check("set", delay, variant == 1 ? 0.0 : 0.4, variant != 2, variant == 0 ? 37 : 512, 12, seed++);
+    }
+  }
+  ZR_Object::deleteAll();
+  check("add", 512, 0.25, true, 100, 12, seed++);
+}
+
+// Long enough for the write position to go round the memory more than once:
+// the vectors that would cross its end.
+TEST_F(DelineOneTap, LongRunAcrossTheMemoryWrapMatchesThePlainModel) { check("set", 512, 0.1, true, 509, 300, 7); }
+
 TEST_F(DelineModel, EveryModeMatchesThePlainModel) {
   const char* modes[] = {"set", "add", "sub", "stn", "adn", "sbn"};
   uint32_t seed = 11;

@@ -41,7 +41,8 @@ struct DelineKernel {
   }
 
   // The program of one group holding one tap (a plain delay, as the noise
-  // gate's): the loop above with its words read once.
+  // gate's): the loop above with its words read once; in mode "set" its
+  // AVX-512 twin takes the samples it can, sixteen at a time.
   static void runOneTap(int32_t* memory, int32_t* writePos, const ZR_word* tap, const int32_t* in, int n) {
     const ZR_word delay = tap[0];
     const int32_t amplitude = static_cast<int32_t>(tap[1]);
@@ -49,14 +50,27 @@ struct DelineKernel {
     const int32_t gain = static_cast<int32_t>(group[1]), feedback = static_cast<int32_t>(group[3]);
     int32_t* end = reinterpret_cast<int32_t*>(group[2]);
     uint16_t w = static_cast<uint16_t>(*writePos);
-    for (int j = 0; j < n; ++j) {
-      const int32_t sum = ZR_wrapAdd(0, ZR_mulQ31(memory[static_cast<uint16_t>(w + delay + 1)], amplitude));
-      if (end) {
-        int32_t* o = end - (n - j);
-        *o = ZR_combineSample<M>(*o, ZR_mulQ23(sum, gain));
+    for (int j = 0; j < n;) {
+      int stop = n;
+#if ZR_X86_WIDE
+      if (M == ZR_MODE_SET && ZR_wideAvx512Usable()) {
+        const int32_t done = ZR_delineOneTapAvx512(memory, w, static_cast<int32_t>(static_cast<uint16_t>(delay)),
+                                                   amplitude, gain, feedback, end ? end - (n - j) : nullptr, in + j,
+                                                   n - j);
+        j += done;
+        w = static_cast<uint16_t>(w - done);
+        stop = j + 16 < n ? j + 16 : n;  // past where it stopped, then it again
       }
-      memory[w] = ZR_wrapAdd(in[j], ZR_mulQ23(sum, feedback));
-      w = static_cast<uint16_t>(w - 1);
+#endif
+      for (; j < stop; ++j) {
+        const int32_t sum = ZR_wrapAdd(0, ZR_mulQ31(memory[static_cast<uint16_t>(w + delay + 1)], amplitude));
+        if (end) {
+          int32_t* o = end - (n - j);
+          *o = ZR_combineSample<M>(*o, ZR_mulQ23(sum, gain));
+        }
+        memory[w] = ZR_wrapAdd(in[j], ZR_mulQ23(sum, feedback));
+        w = static_cast<uint16_t>(w - 1);
+      }
     }
     *writePos = w;
   }

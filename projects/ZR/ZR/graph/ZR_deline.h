@@ -6,6 +6,8 @@
 // per-sample loop (one instance per combine mode) runs.
 #pragma once
 
+#include "math/ZR_cpu.h"
+
 #include "graph/ZR_effect.h"
 
 // One tap: a delayed input sample with its own amplitude.
@@ -94,3 +96,13 @@ class ZR_EXPORT ZR_Effect_Deline : public ZR_Effect {
 typedef void (*ZR_delineKernel)(int32_t* memory, int32_t* writePos, const ZR_word* program,
                                 const ZR_word* programEnd, const int32_t* in, int n);
 extern const ZR_delineKernel (&ZR_delineKernels)[ZR_MODE_COUNT];
+
+#if ZR_X86_WIDE
+// The loop of one group holding one tap, in mode "set", sixteen samples at a
+// time from sample 0 on: w is the write position before them, `out` the
+// group's output for the n samples (or null), `delay`, `amplitude`, `gain`
+// and `feedback` the program's words.  Returns how many samples it did; the
+// plain loop does the rest.  Only on a processor with AVX-512 F.
+int32_t ZR_delineOneTapAvx512(int32_t* memory, int32_t w, int32_t delay, int32_t amplitude, int32_t gain,
+                              int32_t feedback, int32_t* out, const int32_t* in, int32_t n);
+#endif

@@ -8,7 +8,7 @@
 
 #if ZR_FOURIER_WIDE
 
-#include "spectral/ZR_avx512_intrinsics.h"
+#include "math/ZR_avx512_intrinsics.h"
 
 int32_t ZR_fourierGatherSamplesAvx512(int32_t* out, const uint32_t* rev, const double* window, const int32_t* from,
                                       int32_t begin, int32_t end) {

@@ -113,17 +113,6 @@ const WideGetter kWideGetters[ZR_Fourier_Kernel::MAX_SIZE + 1] = {
 
 }  // namespace
 
-// The compiler's check reads both the processor's flags and the registers
-// the system saves.
-bool ZR_wideAvx2Usable() {
-  static const bool usable = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-  return usable;
-}
-bool ZR_wideAvx512Usable() {
-  static const bool usable = (__builtin_cpu_init(), __builtin_cpu_supports("avx512f"));
-  return usable;
-}
-
 void ZR_fourierWideSetup(int32_t s) {
   for (int32_t k = 0; k <= s; ++k) kWideGetters[k]();
 }

@@ -13,7 +13,7 @@
 
 #if ZR_FOURIER_WIDE
 
-#include "spectral/ZR_avx512_intrinsics.h"
+#include "math/ZR_avx512_intrinsics.h"
 
 #include "spectral/ZR_fourier_kernel_wide_loop.h"
 

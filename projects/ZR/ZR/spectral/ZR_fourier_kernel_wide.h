@@ -2,20 +2,16 @@
 // are built, the twiddle vectors they read, and their run functions.
 //
 // The wide units are compiled for their instruction sets while the rest of
-// the program is not, so they are only ever entered after the processor was
-// found to have those instructions (ZR_Fourier_Kernel picks them at run
-// time).  Everything they define stays inside them (anonymous namespace):
-// no inline function compiled for AVX can be shared with other units.
+// the program is not (see math/ZR_cpu.h); ZR_Fourier_Kernel picks them at
+// run time.
 #pragma once
 
 #include <cstdint>
 
+#include "math/ZR_cpu.h"
+
 #if !defined(ZR_FOURIER_WIDE)
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-#define ZR_FOURIER_WIDE 1
-#else
-#define ZR_FOURIER_WIDE 0
-#endif
+#define ZR_FOURIER_WIDE ZR_X86_WIDE
 #endif
 
 #if ZR_FOURIER_WIDE
@@ -26,11 +22,6 @@ struct ZR_Fourier_WideTwiddles {
   const int32_t* c;
   const int32_t* s;
 };
-
-// Whether this processor runs the AVX2 units, and the AVX-512 F ones: it
-// has the instructions and the system saves their registers.  Asked once.
-bool ZR_wideAvx2Usable();
-bool ZR_wideAvx512Usable();
 
 // Builds the twiddle vectors of stages 0..s (plain code, any processor).
 void ZR_fourierWideSetup(int32_t s);

@@ -6,7 +6,7 @@
 
 #if ZR_FOURIER_WIDE
 
-#include "spectral/ZR_avx512_intrinsics.h"
+#include "math/ZR_avx512_intrinsics.h"
 
 namespace {
 

@@ -175,11 +175,13 @@ inline __m512i windowed(__m512i v, const double* w) {
 // Rows r[0..7] of eight 64-bit elements become their columns.
 inline void transpose8(__m512i* r) {
   __m512i a[8], b[8];
+#pragma GCC unroll 4
   for (int32_t i = 0; i < 4; ++i) {
     a[2 * i] = _mm512_unpacklo_epi64(r[2 * i], r[2 * i + 1]);
     a[2 * i + 1] = _mm512_unpackhi_epi64(r[2 * i], r[2 * i + 1]);
   }
   // a[0] = rows 0,1 of columns 0 2 4 6, a[1] of columns 1 3 5 7, and so on.
+#pragma GCC unroll 2
   for (int32_t i = 0; i < 2; ++i) {
     b[4 * i + 0] = _mm512_shuffle_i64x2(a[4 * i + 0], a[4 * i + 2], 0x88);  // columns 0, 4
     b[4 * i + 1] = _mm512_shuffle_i64x2(a[4 * i + 0], a[4 * i + 2], 0xDD);  // columns 2, 6
@@ -196,28 +198,35 @@ inline void transpose8(__m512i* r) {
   r[7] = _mm512_shuffle_i64x2(b[3], b[7], 0xDD);
 }
 
-// The sixteen points of the columns c0 .. c0 + 15, to their blocks.
-void storeColumns(int32_t* out, const __m512i* re, const __m512i* im, int32_t c0, const uint32_t* reversal) {
-  // (re, im) pairs: `low` holds columns 0 1 4 5 8 9 12 13 of a point,
-  // `high` columns 2 3 6 7 10 11 14 15.
-  __m512i low[kRows], high[kRows];
-  for (int32_t p = 0; p < kRows; ++p) {
-    low[p] = _mm512_unpacklo_epi32(re[p], im[p]);
-    high[p] = _mm512_unpackhi_epi32(re[p], im[p]);
+// Points `first` .. first + 7 of the sixteen columns, to their blocks
+// (blocks[l]: where column l's block starts).  (re, im) pairs first: `low`
+// holds columns 0 1 4 5 8 9 12 13 of a point, `high` 2 3 6 7 10 11 14 15;
+// each transposed gives a column's eight points.
+inline void storeEightPoints(int32_t* const* blocks, const __m512i* re, const __m512i* im, int32_t first) {
+  __m512i low[8], high[8];
+#pragma GCC unroll 8
+  for (int32_t p = 0; p < 8; ++p) {
+    low[p] = _mm512_unpacklo_epi32(re[first + p], im[first + p]);
+    high[p] = _mm512_unpackhi_epi32(re[first + p], im[first + p]);
   }
-  __m512i* quarters[4] = {low, low + 8, high, high + 8};
-  for (__m512i* q : quarters) transpose8(q);
+  transpose8(low);
+  transpose8(high);
+#pragma GCC unroll 8
   for (int32_t e = 0; e < 8; ++e) {
     const int32_t column = (e >> 1) * 4 + (e & 1);
-    // Column c is block B = c reversed over the bits of R: the reversal
-    // over the bits of N leaves it four bits higher.
-    int32_t* lowBlock = out + 2 * kRows * static_cast<int32_t>(reversal[c0 + column] >> 4);
-    int32_t* highBlock = out + 2 * kRows * static_cast<int32_t>(reversal[c0 + column + 2] >> 4);
-    _mm512_storeu_si512(lowBlock, low[e]);
-    _mm512_storeu_si512(lowBlock + 16, low[8 + e]);
-    _mm512_storeu_si512(highBlock, high[e]);
-    _mm512_storeu_si512(highBlock + 16, high[8 + e]);
+    _mm512_storeu_si512(blocks[column] + 2 * first, low[e]);
+    _mm512_storeu_si512(blocks[column + 2] + 2 * first, high[e]);
   }
+}
+
+// The sixteen points of the columns c0 .. c0 + 15, to their blocks.
+void storeColumns(int32_t* out, const __m512i* re, const __m512i* im, int32_t c0, const uint32_t* reversal) {
+  // Column c is block B = c reversed over the bits of R: the reversal over
+  // the bits of N leaves it four bits higher.
+  int32_t* blocks[kRows];
+  for (int32_t l = 0; l < kRows; ++l) blocks[l] = out + 2 * kRows * static_cast<int32_t>(reversal[c0 + l] >> 4);
+  storeEightPoints(blocks, re, im, 0);
+  storeEightPoints(blocks, re, im, 8);
 }
 
 }  // namespace

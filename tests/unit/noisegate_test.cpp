@@ -897,6 +897,28 @@ TEST(NoisegateGains, TheFastLoopGivesThePlainLoopsBits) {
   }
 }
 
+// The split of the impulse response in place against its definition, for
+// sizes whose halves the sixteen-at-a-time loop covers whole, in part, or
+// not at all: the even values of each half's first half, then zeros.
+TEST(NoisegateSplit, TheFastLoopGivesThePlainLoopsBits) {
+  std::mt19937 rng(20261218);
+  for (int32_t n : {8, 16, 40, 64, 100, 1024}) {
+    std::vector<int32_t> v(2 * static_cast<size_t>(n) + 1);
+    for (int32_t& x : v) x = static_cast<int32_t>(rng());
+    v.back() = 0x5A5A5A5A;
+    std::vector<int32_t> expected(v.size(), 0), fast = v, plain = v;
+    for (int32_t k = 0; k < n / 2; ++k) {
+      expected[static_cast<size_t>(k)] = v[2 * static_cast<size_t>(k)];
+      expected[static_cast<size_t>(n + k)] = v[static_cast<size_t>(n + 2 * k)];
+    }
+    expected.back() = 0x5A5A5A5A;
+    ZR_noisegateSplit(fast.data(), n);
+    ZR_noisegateSplitPlain(plain.data(), n, 0);
+    EXPECT_EQ(plain, expected) << "n " << n;
+    EXPECT_EQ(fast, expected) << "n " << n;
+  }
+}
+
 // The chunk's output in floats, by the loop the plug-in runs and its plain
 // twin, against the graph's readout of the same samples times 2^-31:
 // random full-range results (sums far beyond 32 bits) and every chunk

@@ -116,6 +116,25 @@ void ZR_noisegateFilter(int32_t* out, const int32_t* x, const int32_t* d, const 
   ZR_noisegateFilterPlain(out, x, d, h, t, done, n);
 }
 
+void ZR_noisegateSplitPlain(int32_t* v, int32_t n, int32_t first) {
+  // In ascending order every value is read before it is written.
+  const int32_t half = n / 2;
+  for (int32_t k = first; k < half; ++k) {
+    v[k] = v[2 * k];
+    v[n + k] = v[n + 2 * k];
+  }
+  std::fill(v + half, v + n, 0);
+  std::fill(v + n + half, v + 2 * n, 0);
+}
+
+void ZR_noisegateSplit(int32_t* v, int32_t n) {
+  int32_t done = 0;
+#if ZR_FOURIER_WIDE
+  if (ZR_wideAvx512Usable()) done = ZR_noisegateSplitAvx512(v, n);
+#endif
+  ZR_noisegateSplitPlain(v, n, done);
+}
+
 void ZR_crossfadePlain(float* out, const int32_t* a, const int32_t* b, int32_t first, int32_t n, double scale) {
   const double length = n;
   for (int32_t d = first; d < n; ++d) {
@@ -196,19 +215,7 @@ void ZR_Fourier_Noisegate::computeGains(int32_t n) {
                                    n, ZR_relaxedLoad(adapt) != 0, kLevelUnit * ZR_relaxedLoad(level)};
   ZR_noisegateGains(step);
 }
-void ZR_Fourier_Noisegate::splitImpulseResponse(int32_t n) {
-  // Viewed as 2N values: the real parts of points 0..N/2-1 go to values
-  // 0..N/2-1, those of points N/2..N-1 to values N..3N/2-1, zeros behind
-  // each.  In ascending order every value is read before it is written.
-  int32_t* v = inverse->output->data;
-  const int32_t half = n / 2;
-  for (int32_t k = 0; k < half; ++k) {
-    v[k] = v[2 * k];
-    v[n + k] = v[n + 2 * k];
-  }
-  std::fill(v + half, v + n, 0);
-  std::fill(v + n + half, v + 2 * n, 0);
-}
+void ZR_Fourier_Noisegate::splitImpulseResponse(int32_t n) { ZR_noisegateSplit(inverse->output->data, n); }
 
 void ZR_Fourier_Noisegate::beginBlock(int32_t n) {
   delayed->useSamples(n);

@@ -52,7 +52,18 @@ void ZR_crossfade(float* out, const int32_t* a, const int32_t* b, int32_t n, dou
 // The plain loop, samples `first` .. n-1: the reference of every other.
 void ZR_crossfadePlain(float* out, const int32_t* a, const int32_t* b, int32_t first, int32_t n, double scale);
 
+// The impulse response split into its halves in place, viewed as 2n values
+// (n points): the real parts of points 0..n/2-1 go to values 0..n/2-1, those
+// of points n/2..n-1 to values n..3n/2-1, zeros behind each half; by the
+// fastest loop this processor runs.
+void ZR_noisegateSplit(int32_t* v, int32_t n);
+// The plain loop, from value `first` of each half on: the reference.
+void ZR_noisegateSplitPlain(int32_t* v, int32_t n, int32_t first);
+
 #if ZR_FOURIER_WIDE
+// The first values of each half, sixteen at a time, in ascending order;
+// returns how many of each half it did (the zeros are the plain loop's).
+int32_t ZR_noisegateSplitAvx512(int32_t* v, int32_t n);
 // The first samples of the n, eight at a time; returns how many it did.
 int32_t ZR_crossfadeAvx512(float* out, const int32_t* a, const int32_t* b, int32_t n, double scale);
 // The first points of the n, eight at a time; returns how many it did (the

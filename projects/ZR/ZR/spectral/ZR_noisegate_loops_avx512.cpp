@@ -72,6 +72,26 @@ int32_t ZR_noisegateFilterAvx512(int32_t* out, const int32_t* x, const int32_t* 
   return k;
 }
 
+namespace {
+// Values k .. k+15 of a half from its values 2k .. 2k+31: both loaded before
+// the store, which lands below every value still to be read.
+inline void keepEvens(int32_t* h, int32_t k, __m512i evens) {
+  const __m512i low = _mm512_loadu_si512(h + 2 * k), high = _mm512_loadu_si512(h + 2 * k + 16);
+  _mm512_storeu_si512(h + k, _mm512_permutex2var_epi32(low, evens, high));
+}
+}  // namespace
+
+int32_t ZR_noisegateSplitAvx512(int32_t* v, int32_t n) {
+  const __m512i evens = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const int32_t half = n / 2;
+  int32_t k = 0;
+  for (; k + 16 <= half; k += 16) {
+    keepEvens(v, k, evens);
+    keepEvens(v + n, k, evens);
+  }
+  return k;
+}
+
 int32_t ZR_crossfadeAvx512(float* out, const int32_t* a, const int32_t* b, int32_t n, double scale) {
   // Sixteen values ending at sample d0's: the samples d0+7 .. d0 in the
   // even lanes 0 .. 14, picked in rising d.

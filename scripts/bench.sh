@@ -29,21 +29,28 @@ sox -R -n -r 44100 -c 1 -b 32 -e floating-point long.wav synth "$seconds" pinkno
   sox -R -n -r 44100 -c 1 -b 32 -e floating-point long.wav synth "$seconds" pinknoise vol 0.2
 sox -R -n -r 44100 -c 1 -b 32 -e floating-point short.wav synth 2 pinknoise vol 0.2
 
-# cpu COMMAND...: its CPU seconds, user and system, children included.
+# cpu COMMAND...: its CPU seconds, user and system, children included
+# (under Wine: the Wine processes the command waits for, too).  What the
+# command prints is left in run.out.
 cpu() {
-  /usr/bin/time -o cpu.txt -f "%U %S" "$@" >/dev/null 2>run.log || { cat run.log >&2; return 1; }
+  /usr/bin/time -o cpu.txt -f "%U %S" "$@" >run.out 2>run.log || { cat run.log >&2; return 1; }
   awk '{printf "%.3f", $1 + $2}' cpu.txt
 }
+# The CPU seconds zrhost.exe --cpu-time gave for its own process.
+own() { tr -d '\r' <run.out | awk '/^cpu seconds/ {print $3}'; }
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
 # best COMMAND...: the least CPU time of a few runs, since other work on a
-# shared machine only ever adds to it.
+# shared machine only ever adds to it; for zrhost.exe (--cpu-time), also
+# the least of its own process's ("whole own").
 runs=${ZR_BENCH_RUNS:-3}
 best() {
-  local least="" t
+  local all="" alone="" t
   for ((r = 0; r < runs; r++)); do
     t=$(cpu "$@") || return 1
-    least=$(awk -v a="$least" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
+    all=$(least "$all" "$t")
+    if grep -q '^cpu seconds' run.out; then alone=$(least "$alone" "$(own)"); fi
   done
-  echo "$least"
+  echo "$all $alone"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.0f", a / b; else print "-" }'; }
 
@@ -55,14 +62,16 @@ printf "%-44s" "host block (frames)"
 for b in $blocks; do printf "%8s" "$b"; done
 echo
 declare -A whole longer
+difference() { awk -v l="$1" -v s="$2" 'BEGIN { printf "%.3f", l - s }'; }
 for b in $blocks; do
-  whole[$b]=$(best "$native" denoise long.wav out.wav --block "$b")
-  short=$(best "$native" denoise short.wav out.wav --block "$b")
-  longer[native $b]=$(awk -v l="${whole[$b]}" -v s="$short" 'BEGIN { printf "%.3f", l - s }')
+  read -r whole[$b] _ < <(best "$native" denoise long.wav out.wav --block "$b")
+  read -r short _ < <(best "$native" denoise short.wav out.wav --block "$b")
+  longer[native $b]=$(difference "${whole[$b]}" "$short")
   if [ $wine_ok = 1 ]; then
-    wl=$(best "$wine_run" "$zrhost" denoise "$dll" long.wav out.raw --block "$b")
-    ws=$(best "$wine_run" "$zrhost" denoise "$dll" short.wav out.raw --block "$b")
-    longer[dll $b]=$(awk -v l="$wl" -v s="$ws" 'BEGIN { printf "%.3f", l - s }')
+    read -r wl wlo < <(best "$wine_run" "$zrhost" denoise "$dll" long.wav out.raw --block "$b" --cpu-time)
+    read -r ws wso < <(best "$wine_run" "$zrhost" denoise "$dll" short.wav out.raw --block "$b" --cpu-time)
+    longer[dll $b]=$(difference "$wl" "$ws")
+    longer[zrhost $b]=$(difference "$wlo" "$wso")
   fi
 done
 printf "%-44s" "zuver-aduz, whole command"
@@ -72,29 +81,38 @@ printf "%-44s" "zuver-aduz, long minus short file"
 for b in $blocks; do printf "%8s" "$(ratio $((seconds - 2)) "${longer[native $b]}")"; done
 echo
 if [ $wine_ok = 1 ]; then
-  printf "%-44s" "ZuverAduz.dll (Wine), long minus short file"
+  printf "%-44s" "ZuverAduz.dll, zrhost.exe alone, long-short"
+  for b in $blocks; do printf "%8s" "$(ratio $((seconds - 2)) "${longer[zrhost $b]}")"; done
+  echo
+  printf "%-44s" "ZuverAduz.dll, all of Wine, long-short"
   for b in $blocks; do printf "%8s" "$(ratio $((seconds - 2)) "${longer[dll $b]}")"; done
   echo
-  printf "%-44s" "DLL time / native time"
-  for b in $blocks; do
-    printf "%8s" "$(awk -v d="${longer[dll $b]}" -v n="${longer[native $b]}" 'BEGIN { printf "%.2f", d / n }')"
+  for who in zrhost dll; do
+    printf "%-44s" "DLL time / native time ($([ $who = zrhost ] && echo "zrhost.exe alone" || echo "all of Wine"))"
+    for b in $blocks; do
+      printf "%8s" "$(awk -v d="${longer[$who $b]}" -v n="${longer[native $b]}" 'BEGIN { printf "%.2f", d / n }')"
+    done
+    echo
   done
-  echo
 else
   echo "ZuverAduz.dll: not measured (no build/win32, or Wine does not run here)"
 fi
 
 echo
-echo "Share of each step of a 512-frame chunk (each step alone, CPU time):"
-"$bench" --benchmark_filter='BM_ChunkStep|BM_ChunkForReadout' --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >steps.csv
+echo "Share of each step of a 512-frame chunk (each step alone, least CPU time of ten runs):"
+"$bench" --benchmark_filter='BM_ChunkStep|BM_ChunkForReadout' --benchmark_repetitions=10 \
+  --benchmark_enable_random_interleaving=true --benchmark_format=csv 2>/dev/null >steps.csv
 awk -F, '
-  /_median"/ {
+  /^"BM_Chunk/ && !/_(mean|median|stddev|cv)"/ {
     name = $1; gsub(/"/, "", name); label = $8; gsub(/"/, "", label)
-    if (name ~ /BM_ChunkForReadout/) chunk = $4
-    else { i = substr(name, index(name, "step:") + 5) + 1; if (i > n) n = i; step[i] = label; t[i] = $4; sum += $4 }
+    if (name ~ /BM_ChunkForReadout/) { if (chunk == "" || $4 < chunk) chunk = $4 }
+    else {
+      i = substr(name, index(name, "step:") + 5) + 1
+      if (i > n) n = i; step[i] = label; if (t[i] == "" || $4 < t[i]) t[i] = $4
+    }
   }
   END {
+    for (i = 1; i <= n; i++) sum += t[i]
     for (i = 1; i <= n; i++) printf "  %-34s %6.2f us %5.1f %%\n", step[i], t[i] / 1000, 100 * t[i] / chunk
     printf "  %-34s %6.2f us %5.1f %%\n", "rest (split, bookkeeping)", (chunk - sum) / 1000, 100 * (chunk - sum) / chunk
     printf "  %-34s %6.2f us\n", "whole chunk", chunk / 1000

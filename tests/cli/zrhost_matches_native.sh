@@ -41,4 +41,14 @@ done
 compare "block 441 level 0.4 uncompensated" 441 0.4 --no-latency-compensation
 [ "$(stat -c %s "$work/win-block 441 level 0.4 uncompensated.raw")" -eq $(( (132300 + 511) * 4 )) ] ||
   { echo "the uncompensated output is not the input's length plus 511" >&2; status=1; }
+# --cpu-time adds the host process's own CPU seconds, and changes nothing else.
+line=$("$wine_run" "$zrhost" denoise "$dll" "$input" "$work/win-cpu.raw" --learn 0.2:1.2 --level 0 --block 512 \
+  --cpu-time | tr -d '\r' | grep '^cpu seconds' || true)
+if [[ "$line" =~ ^cpu\ seconds\ ([0-9]+\.[0-9]{3})$ ]] && [ "${BASH_REMATCH[1]}" != 0.000 ]; then
+  echo "--cpu-time: $line"
+else
+  echo "--cpu-time printed '$line'" >&2
+  status=1
+fi
+cmp -s "$work/win-cpu.raw" "$work/win-block 512 level 0.raw" || { echo "--cpu-time changed the output" >&2; status=1; }
 exit $status

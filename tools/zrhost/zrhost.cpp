@@ -101,7 +101,19 @@ struct Args {
   DenoiseSettings settings;
   double learnStart = 0.0, learnEnd = 1.0;
   int rawRate = 44100;
+  bool cpuTime = false;
 };
+
+// This process's CPU seconds so far, user and kernel: the host and the
+// plug-in without the other processes Wine runs beside them.
+double processCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1.0;
+  const auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+  };
+  return seconds(kernel) + seconds(user);
+}
 
 double number(const char* text) {
   char* end = nullptr;
@@ -116,7 +128,7 @@ double number(const char* text) {
 int denoise(int argc, char** argv) {
   if (argc < 5) {
     std::fprintf(stderr, "usage: zrhost denoise DLL IN OUT [--learn START:END] [--level L] [--block N] "
-                         "[--rate R] [--no-latency-compensation]\n");
+                         "[--rate R] [--no-latency-compensation] [--cpu-time]\n");
     return 2;
   }
   Args a;
@@ -141,6 +153,8 @@ int denoise(int argc, char** argv) {
       ++i;
     } else if (o == "--no-latency-compensation") {
       a.settings.compensate = false;
+    } else if (o == "--cpu-time") {
+      a.cpuTime = true;
     } else {
       std::fprintf(stderr, "zrhost: unknown option '%s'\n", o.c_str());
       return 2;
@@ -186,6 +200,7 @@ int denoise(int argc, char** argv) {
     return 1;
   }
   if (!writeAudio(argv[4], result, error)) return std::fprintf(stderr, "zrhost: %s\n", error.c_str()), 1;
+  if (a.cpuTime) std::printf("cpu seconds %.3f\n", processCpuSeconds());
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #if ZR_X86_WIDE
 // Whether this processor runs the AVX2 units, and the AVX-512 F ones: it
 // has the instructions and the system saves their registers.  Asked once.
+// The environment variable ZR_CPU_LIMIT ("sse2", "avx2") turns them off.
 bool ZR_wideAvx2Usable();
 bool ZR_wideAvx512Usable();
 #endif

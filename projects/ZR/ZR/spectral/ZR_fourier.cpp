@@ -1,6 +1,7 @@
 // The fixed-point FFT stage: gathers its input (a history ring of time
 // samples, windowed or not, or a spectrum) into bit-reversed order and runs
-// the kernel on its own output buffer.
+// the kernel on its own output buffer.  With AVX-512 the gathering happens
+// inside the kernel's first stages (ZR_fourier_first_stages_avx512.cpp).
 #include "spectral/ZR_fourier.h"
 
 #include "spectral/ZR_fourier_kernel_wide.h"

@@ -21,13 +21,15 @@ std::unique_ptr<PluginHost> load(VstEntry entry, const DenoiseSettings& s) {
 // Every call hands the plug-in exactly `block` frames but the last: a
 // stretch between progress reports is a whole number of blocks.  The plug-in
 // hears the `frames` frames of the signal and then silence up to `total`;
-// channel 0 goes to out0, channel 1 to a scratch stretch.  Only the stretch
-// that runs past the signal's end is copied, so a long file costs no copies
-// of itself.
-void run(PluginHost& host, const float* signal, int64_t frames, int64_t total, float* out0, int32_t block,
-         const ProgressFn& progress) {
+// channel 0 goes to out0 but for its first `skip` frames, channel 1 to a
+// scratch stretch.  Only the stretch that runs past the signal's end is
+// copied in, and only one that holds skipped frames is copied out, so a long
+// file costs no copies of itself.
+void run(PluginHost& host, const float* signal, int64_t frames, int64_t total, int64_t skip, float* out0,
+         int32_t block, const ProgressFn& progress) {
   const int64_t stretch = std::max<int64_t>(1, kStretch / block) * block;
-  std::vector<float> padded(static_cast<size_t>(std::min(stretch, total))), out1(padded.size());
+  const size_t scratch = static_cast<size_t>(std::min(stretch, total));
+  std::vector<float> padded(scratch), out1(scratch), ahead(skip > 0 ? scratch : 0);
   for (int64_t pos = 0; pos < total; pos += stretch) {
     const int64_t n = std::min(stretch, total - pos);
     const float* in = signal + std::min(pos, frames);
@@ -37,7 +39,8 @@ void run(PluginHost& host, const float* signal, int64_t frames, int64_t total, f
       std::fill(padded.begin() + have, padded.begin() + n, 0.0f);
       in = padded.data();
     }
-    host.process(in, out0 + pos, out1.data(), n, block);
+    host.process(in, pos >= skip ? out0 + (pos - skip) : ahead.data(), out1.data(), n, block);
+    if (pos < skip && pos + n > skip) std::copy(ahead.begin() + (skip - pos), ahead.begin() + n, out0);
     if (progress) progress(n);
   }
 }
@@ -49,7 +52,7 @@ std::vector<uint8_t> learnProfile(VstEntry entry, const std::vector<float>& sign
   std::unique_ptr<PluginHost> host = load(entry, s);
   host->dispatch(effVendorSpecific, ZR_HostContract::LEARN_SELECTOR, 1);
   std::vector<float> out0(static_cast<size_t>(to - from));
-  run(*host, signal.data() + from, to - from, to - from, out0.data(), s.block, progress);
+  run(*host, signal.data() + from, to - from, to - from, 0, out0.data(), s.block, progress);
   host->dispatch(effVendorSpecific, ZR_HostContract::LEARN_SELECTOR, 0);
   host->setParameter(1, s.level);
   return host->chunk();
@@ -65,9 +68,9 @@ std::vector<float> renderWithProfile(VstEntry entry, const std::vector<float>& s
   // inside the plug-in; with compensation the delay is then cut from the
   // front, so the output keeps the input's length and lines up with it.
   const int64_t total = static_cast<int64_t>(signal.size()) + ZR_HostContract::LATENCY;
-  std::vector<float> out0(static_cast<size_t>(total));
-  run(*host, signal.data(), static_cast<int64_t>(signal.size()), total, out0.data(), s.block, progress);
-  if (s.compensate) out0.erase(out0.begin(), out0.begin() + ZR_HostContract::LATENCY);
+  const int64_t skip = s.compensate ? ZR_HostContract::LATENCY : 0;
+  std::vector<float> out0(static_cast<size_t>(total - skip));
+  run(*host, signal.data(), static_cast<int64_t>(signal.size()), total, skip, out0.data(), s.block, progress);
   return out0;
 }
 

@@ -33,6 +33,9 @@ int32_t toFixedSample(float x) {
 
 void ZR_Application::toFixed(const float* in, int32_t* out, int32_t n) {
   int32_t i = 0;
+#if ZR_X86_WIDE
+  if (ZR_wideAvx512Usable()) i = ZR_toFixedAvx512(in, out, n);
+#endif
 #if defined(__SSE2__)
   // Four at a time, the same steps as selections: the comparisons are
   // false for a not-a-number as above; truncation gives 0x80000000 for

@@ -10,6 +10,7 @@
 
 #include "Wid/ZR_wid_pal.h"
 #include "core/ZR_apptpl.h"
+#include "math/ZR_cpu.h"
 #include "spectral/ZR_noisegate_graph.h"
 
 // Input channels of the module, set by the application's build.
@@ -150,3 +151,9 @@ class ZR_Application : public ZR_Apptpl {
   static constexpr const char* kTitleFace = "tahoma";
   ZR_Win* window_ = nullptr;
 };
+
+#if ZR_X86_WIDE
+// ZR_Application::toFixed's first samples, sixteen at a time; returns how
+// many it did.  Only on a processor with AVX-512 F.
+int32_t ZR_toFixedAvx512(const float* in, int32_t* out, int32_t n);
+#endif

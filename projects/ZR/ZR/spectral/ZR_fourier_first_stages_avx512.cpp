@@ -166,10 +166,10 @@ inline __m512i ringLanes(const int32_t* ring, int32_t n, int32_t start) {
 
 // trunc(v w) of sixteen lanes, the product in double as the plain loop has it.
 inline __m512i windowed(__m512i v, const double* w) {
-  const __m256i low = _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_castsi512_si256(v)), _mm512_loadu_pd(w)));
-  const __m256i high =
-      _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1)), _mm512_loadu_pd(w + 8)));
-  return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+  const __m512d low = _mm512_cvtepi32_pd(_mm512_castsi512_si256(v));
+  const __m512d high = _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(v, 1));
+  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvttpd_epi32(_mm512_mul_pd(low, _mm512_loadu_pd(w)))),
+                            _mm512_cvttpd_epi32(_mm512_mul_pd(high, _mm512_loadu_pd(w + 8))), 1);
 }
 
 // Rows r[0..7] of eight 64-bit elements become their columns.
@@ -256,7 +256,8 @@ namespace {
 bool imaginaryPartsZero(const int32_t* in, int32_t n) {
   const __m512i imaginary = _mm512_set1_epi64(int64_t(0xFFFFFFFF) << 32);
   __m512i any = _mm512_setzero_si512();
-  for (int32_t i = 0; i < 2 * n; i += 16) any = _mm512_or_si512(any, _mm512_and_si512(_mm512_loadu_si512(in + i), imaginary));
+  for (int32_t i = 0; i < 2 * n; i += 16)
+    any = _mm512_or_si512(any, _mm512_and_si512(_mm512_loadu_si512(in + i), imaginary));
   return _mm512_test_epi64_mask(any, any) == 0;
 }
 

@@ -103,8 +103,8 @@ int32_t ZR_crossfadeAvx512(float* out, const int32_t* a, const int32_t* b, int32
     const __m512i as = _mm512_permutexvar_epi32(rising, _mm512_loadu_si512(a - 2 * d0 - 14));
     const __m512i bs = _mm512_permutexvar_epi32(rising, _mm512_loadu_si512(b - 2 * d0 - 14));
     const __m512d d = _mm512_add_pd(_mm512_set1_pd(d0), steps);
-    const __m512d sum = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(length, d), _mm512_cvtepi32_pd(_mm512_castsi512_si256(as))),
-                                      _mm512_mul_pd(d, _mm512_cvtepi32_pd(_mm512_castsi512_si256(bs))));
+    const __m512d av = _mm512_cvtepi32_pd(_mm512_castsi512_si256(as)), bv = _mm512_cvtepi32_pd(_mm512_castsi512_si256(bs));
+    const __m512d sum = _mm512_add_pd(_mm512_mul_pd(_mm512_sub_pd(length, d), av), _mm512_mul_pd(d, bv));
     _mm256_storeu_ps(out + d0, _mm512_cvtpd_ps(_mm512_mul_pd(_mm512_div_pd(sum, length), scales)));
   }
   return d0;

@@ -131,8 +131,9 @@ bool writeAudio(const std::string& path, const AudioData& audio, std::string& er
   // The header, then the samples straight from where they are.
   std::string temp = path + ".part";
   FILE* f = std::fopen(temp.c_str(), "wb");
-  bool ok = f && std::fwrite(out.data(), 1, out.size(), f) == out.size() &&
-            std::fwrite(audio.samples.data(), 1, dataBytes, f) == dataBytes;
+  // (A raw file has no header, and either may be empty: no write then.)
+  bool ok = f && (out.empty() || std::fwrite(out.data(), 1, out.size(), f) == out.size()) &&
+            (!dataBytes || std::fwrite(audio.samples.data(), 1, dataBytes, f) == dataBytes);
   if (f) ok = (std::fclose(f) == 0) && ok;
 #if defined(_WIN32)
   std::remove(path.c_str());  // Windows does not rename over an existing file

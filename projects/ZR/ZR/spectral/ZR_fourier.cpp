@@ -139,7 +139,7 @@ void ZR_Fourier_Transform::gatherBackward(int32_t* out) {
 void ZR_Fourier_Transform::transformPoints(int32_t* out, int32_t needed) {
 #if ZR_FOURIER_WIDE
   // Gathering and first stages in one pass, for an input that holds all N
-  // points apart from the output.
+  // points in a buffer other than the output.
   const int32_t* in = samples(input);
   if (tables->size >= 7 && ZR_wideAvx512Usable() && in && in != out && input->count / 2 >= tables->points) {
     ZR_fourierAvx512BackwardPoints(out, in, tables->reversal, tables->size, needed);

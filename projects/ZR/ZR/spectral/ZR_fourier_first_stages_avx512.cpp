@@ -12,9 +12,9 @@
 // shuffles.  A transpose then writes each column's sixteen points to its
 // block, in the kernel's layout.
 //
-// Real inputs (time samples, and spectra whose imaginary parts are all 0):
+// Real inputs (time samples, and spectra whose imaginary halves are all 0):
 // the butterflies whose points are still real are done without the
-// products of their zero imaginary parts (the upper word of 0 x c is 0, so
+// products of their zero imaginary halves (the upper word of 0 x c is 0, so
 // the bits are the plain kernel's).  Element m = 0 of every stage has the
 // twiddle of angle 0, whose sine is exactly 0, so its butterflies keep real
 // points real; which points are real after each stage is fixed, and the
@@ -68,7 +68,7 @@ inline void realAngleZero(__m512i& a, __m512i& b, __m512i c) {
 }
 
 // Real points a and b, any twiddle: t = (hi(b C), hi(b S)); the results are
-// complex, their imaginary parts +-ti.
+// complex, their imaginary halves +-ti.
 template <bool Backward>
 inline void realPair(__m512i& are, __m512i& aim, __m512i& bre, __m512i& bim, const Twiddle& w) {
   const __m512i odd = oddLanes(bre);
@@ -252,13 +252,16 @@ void ZR_fourierAvx512ForwardSamples(int32_t* out, const int32_t* ring, int32_t p
 
 namespace {
 
-// Whether every imaginary part of the n points is 0.
-bool imaginaryPartsZero(const int32_t* in, int32_t n) {
+// Whether the n points are all real (every odd value 0).  A spectrum that
+// is not usually shows it in its first values: the scan stops at the first
+// run of sixteen points that is not.
+bool allReal(const int32_t* in, int32_t n) {
   const __m512i imaginary = _mm512_set1_epi64(int64_t(0xFFFFFFFF) << 32);
-  __m512i any = _mm512_setzero_si512();
-  for (int32_t i = 0; i < 2 * n; i += 16)
-    any = _mm512_or_si512(any, _mm512_and_si512(_mm512_loadu_si512(in + i), imaginary));
-  return _mm512_test_epi64_mask(any, any) == 0;
+  for (int32_t i = 0; i < 2 * n; i += 32) {
+    const __m512i both = _mm512_or_si512(_mm512_loadu_si512(in + i), _mm512_loadu_si512(in + i + 16));
+    if (_mm512_test_epi64_mask(both, imaginary)) return false;
+  }
+  return true;
 }
 
 template <bool Real>
@@ -289,7 +292,7 @@ void backwardFirstStages(int32_t* out, const int32_t* in, const uint32_t* revers
 void ZR_fourierAvx512BackwardPoints(int32_t* out, const int32_t* in, const uint32_t* reversal, int32_t s,
                                     int32_t needed) {
   const int32_t n = int32_t(1) << (s + 1);
-  if (imaginaryPartsZero(in, n))
+  if (allReal(in, n))
     backwardFirstStages<true>(out, in, reversal, n);
   else
     backwardFirstStages<false>(out, in, reversal, n);

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int32_t kLanes = 16;
-constexpr int32_t kMemory = 65536;
+constexpr int32_t kMemory = ZR_Effect_Deline::MEMORY_SIZE;
 
 // floor(a b / 2^K) of the exact 64-bit product, wrapped to 32 bits, in
 // every lane: the products of the even lanes and of the odd ones (shifted

@@ -678,6 +678,41 @@ TEST(FourierKernels, WideBackwardFromTheInputGivesThePlainBits) {
 
 // ---------------------------------------------------------------- history ring
 
+// Silence is recognised and its transform written without running the
+// kernel: all zero, over whatever the output held.  A single nonzero value
+// anywhere (the first, the last, either side of a stretch boundary) is not
+// silence.
+TEST_F(FourierTest, SilenceGivesZeroPointsAndOneValueIsNotSilence) {
+  const int n = 1024;
+  const int positions[] = {-1, 0, 63, 64, 65, 1000, 1023, 2047};  // -1: none at all
+  const struct {
+    const char* direction;
+    const char* window;
+  } kinds[] = {{"forward", "none"}, {"forward", "sin"}, {"backward", "none"}};
+  for (const auto& kind : kinds) {
+    const bool backward = kind.direction[0] == 'b';
+    for (int at : positions) {
+      if (!backward && at >= n) continue;
+      ZR_Buffer* in = buffer(backward ? 2 * n : n);
+      ZR_Fourier_Transform* t = transform(in, 9, kind.direction, kind.window);
+      // The forward ring starts full of a signal, which the silence pushes out.
+      std::fill(in->data, in->data + n, 12345);
+      if (!backward) t->process();
+      std::fill(in->data, in->data + in->count, 0);
+      // "sin" weighs window index 0 by 0: there the value goes half a window on.
+      const bool windowed = kind.window[0] == 's';
+      if (at >= 0) in->data[windowed ? (at + n / 2) % n : at] = 1 << 30;
+      std::fill(t->output->data, t->output->data + 2 * n, -7);
+      t->process();
+      const bool silent = std::all_of(t->output->data, t->output->data + 2 * n, [](int32_t v) { return v == 0; });
+      EXPECT_EQ(silent, at < 0) << kind.direction << " " << kind.window << " value at " << at;
+      if (at >= 0) {
+        EXPECT_EQ(std::count(t->output->data, t->output->data + 2 * n, -7), 0);
+      }
+    }
+  }
+}
+
 TEST_F(FourierTest, ShortBlocksTransformOverlappingWindows) {
   // Blocks of 512 samples: each transform covers the last 1024, the older
   // half being the previous block.  Compare with transforms of the whole

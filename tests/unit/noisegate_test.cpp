@@ -817,6 +817,76 @@ TEST_F(CommandTest, PrunedChunksGiveTheWholeRunsCrossfade) {
   }
 }
 
+// ---------------------------------------------------------------- the kept filter
+
+// A block whose gains repeat keeps its filter, and its second output (and
+// that one's backward transform) is a copy of the first.  Three graphs on
+// the same chunks: one that makes every filter again (the reference), one
+// that keeps them, run whole, and one that keeps them, run for the
+// crossfade alone.  The session holds silence, unity gains (no thresholds
+// yet), learning, a level that gates everything, loud bursts and a pipe
+// clear; every buffer either output holds agrees bit for bit.
+TEST_F(CommandTest, KeptFiltersGiveTheBitsOfFiltersMadeAgain) {
+  static char tag[] = "zrFTi";
+  ZR_Noisegate_Graph fresh, kept, keptPruned;
+  ZR_Noisegate_Graph* graphs[] = {&fresh, &kept, &keptPruned};
+  for (ZR_Noisegate_Graph* g : graphs) {
+    g->build(tag);
+    ASSERT_TRUE(g->built());
+  }
+  fresh.gate->reuseFilter = false;
+  const int lengths[] = {512, 32, 1, 300, 128, 511, 64};
+  uint32_t lcg = 7;
+  int keptBlocks = 0, madeBlocks = 0;
+  std::vector<double> expected, got;
+  for (int c = 0; c < 200; ++c) {
+    const int n = lengths[c % 7];
+    if (c == 60)
+      for (ZR_Noisegate_Graph* g : graphs) g->setLearning(1);
+    if (c == 100)
+      for (ZR_Noisegate_Graph* g : graphs) g->setLearning(0), g->gate->setLevel(1e5);  // all gated
+    if (c == 130)
+      for (ZR_Noisegate_Graph* g : graphs) g->gate->setLevel(0.5);
+    if (c == 45 || c == 160)  // the first while the unity filter is kept
+      for (ZR_Noisegate_Graph* g : graphs) g->clear();
+    for (int i = 0; i < n; ++i) {
+      lcg = lcg * 1664525u + 1013904223u;
+      const int32_t noise = static_cast<int32_t>(lcg) >> 6;
+      const bool silent = c < 30 || (c >= 160 && c < 180);
+      const int32_t burst = c >= 130 && c < 160 && (c / 3) % 2 ? ((i / 20) % 2 ? 1 : -1) * 900000000 : 0;
+      for (ZR_Noisegate_Graph* g : graphs) g->inputSamples()[i] = silent ? 0 : noise + burst;
+    }
+    fresh.runChunk(n);
+    kept.runChunk(n);
+    keptPruned.runChunkForReadout(n);
+    (kept.gate->outputsEqual() ? keptBlocks : madeBlocks)++;
+    ASSERT_EQ(keptPruned.gate->outputsEqual(), kept.gate->outputsEqual()) << c;
+    ASSERT_FALSE(fresh.gate->outputsEqual());
+
+    const ZR_Buffer* compared[][2] = {{fresh.output1, kept.output1},
+                                      {fresh.output2, kept.output2},
+                                      {fresh.filtered1, kept.filtered1},
+                                      {fresh.filtered2, kept.filtered2},
+                                      {fresh.gate->inverse->output, kept.gate->inverse->output},
+                                      {fresh.gate->head->output, kept.gate->head->output},
+                                      {fresh.gate->tail->output, kept.gate->tail->output},
+                                      {fresh.thresholds, kept.thresholds},
+                                      {fresh.thresholds, keptPruned.thresholds}};
+    for (const auto& pair : compared)
+      ASSERT_TRUE(std::equal(pair[0]->data, pair[0]->data + pair[0]->count, pair[1]->data))
+          << "chunk " << c << ", buffer " << (&pair - compared);
+    for (ZR_Noisegate_Graph* g : {&fresh, &keptPruned}) {
+      std::vector<double>& y = g == &fresh ? expected : got;
+      y.assign(static_cast<size_t>(n), 0.5);
+      g->readCrossfade(n, [&y](int32_t d, double v) { y[static_cast<size_t>(d)] = v; });
+    }
+    ASSERT_EQ(expected, got) << "chunk " << c;
+  }
+  // Both ways ran, often.
+  EXPECT_GT(keptBlocks, 50);
+  EXPECT_GT(madeBlocks, 50);
+}
+
 // ---------------------------------------------------------------- the filtering loop's twins
 
 namespace {

@@ -222,7 +222,33 @@ void ZR_Fourier_Noisegate::beginBlock(int32_t n) {
   delay->prepareNow();
 }
 
+void ZR_Fourier_Noisegate::reset() {
+  ZR_Effect::reset();
+  filterKnown_ = false;
+}
+
+bool ZR_Fourier_Noisegate::keepsFilter(int32_t n) const {
+  if (!reuseFilter || !filterKnown_ || filterGains_.size() != static_cast<size_t>(2 * n)) return false;
+  return std::equal(filterGains_.begin(), filterGains_.end(), gains->data);
+}
+
+void ZR_Fourier_Noisegate::makeFilter(int32_t n) {
+  // 6. Impulse response h: the backward transform reads all N gain points.
+  inverse->process();
+
+  // 7. Split it into its non-negative-time and negative-time halves.
+  splitImpulseResponse(n);
+
+  // 8, 9. Their spectra H and T: each half fills a whole history ring.
+  head->processRange(0, n);
+  tail->processRange(n, n);
+
+  filterKnown_ = filterGains_.size() == static_cast<size_t>(2 * n);
+  if (filterKnown_) std::copy(gains->data, gains->data + 2 * n, filterGains_.begin());
+}
+
 void ZR_Fourier_Noisegate::process() {
+  outputsEqual_ = false;
   if (!consistent()) return;
   const int32_t n = points_;
 
@@ -243,20 +269,21 @@ void ZR_Fourier_Noisegate::process() {
   analysis->process();
   computeGains(n);
 
-  // 6. Impulse response h: the backward transform reads all N gain points.
-  inverse->process();
+  // 6 to 9: this block's filter, unless it is the one the head and tail
+  // transforms hold already.
+  const bool kept = keepsFilter(n);
+  if (!kept) makeFilter(n);
 
-  // 7. Split it into its non-negative-time and negative-time halves.
-  splitImpulseResponse(n);
-
-  // 8, 9. Their spectra H and T: each half fills a whole history ring.
-  head->processRange(0, n);
-  tail->processRange(n, n);
-
-  // 10. Second output, with this block's filter.
+  // 10. Second output, with this block's filter: with the same filter, the
+  // first output's bits.
   int32_t* y2 = holdsPoints(output2, n) ? samples(output2) : nullptr;
-  if (x && y2)
-    ZR_noisegateFilter(y2, x, delayedTransform->output->data, head->output->data, tail->output->data, n);
+  if (!x || !y2) return;
+  if (kept && y1 && y1 != y2) {
+    std::copy(y1, y1 + 2 * n, y2);
+    outputsEqual_ = true;
+    return;
+  }
+  ZR_noisegateFilter(y2, x, delayedTransform->output->data, head->output->data, tail->output->data, n);
 }
 
 // ---------------------------------------------------------------- parameters
@@ -285,6 +312,8 @@ ZR_value ZR_Fourier_Noisegate::m_i(ZR_Fourier_Noisegate* self, ZR_value v) {
       // Sizes that the transforms do not take leave the gate idle.
       const ZR_Fourier_Tables* tables = ZR_Fourier_Kernel::setup(e);
       if (tables) self->points_ = tables->points;
+      self->filterKnown_ = false;
+      self->filterGains_.assign(static_cast<size_t>(2 * self->points_), 0);
     }
   }
   return ZR_value::ofObject(self->input);

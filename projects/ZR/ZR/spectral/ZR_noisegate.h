@@ -5,6 +5,8 @@
 // this block's.
 #pragma once
 
+#include <vector>
+
 #include "graph/ZR_deline.h"
 #include "spectral/ZR_fourier.h"
 
@@ -25,6 +27,11 @@ class ZR_Fourier_Noisegate : public ZR_Effect {
   ZR_Effect_Deline* delay;     // one group into `delayed`, one tap of 512
   uint8_t adapt;                   // learning the thresholds
   alignas(8) double level;         // threshold offset in units of 8000; set directly
+  // A block whose gains are those the filter was last made from keeps that
+  // filter: the inverse, head and tail transforms would give the same bits
+  // again, and the second output is the first.  False makes every block
+  // compute everything (the reference for the shortcut's tests).
+  bool reuseFilter = true;
 
   enum { UNITY_GAIN = 2097151, DELAY_TAP = 512 };
 
@@ -42,6 +49,12 @@ class ZR_Fourier_Noisegate : public ZR_Effect {
 
   // N of the transforms, or 0 while "-i" has not given consistent sizes.
   int32_t points() const { return points_; }
+  // After `process`: the block kept the previous block's filter, so the two
+  // outputs hold the same bits (and so would their backward transforms).
+  bool outputsEqual() const { return outputsEqual_; }
+  // Forgets the filter: the pipe clears (and switching resets) the buffers
+  // it was kept in.
+  void reset() override;
 
   static ZR_value m_i(ZR_Fourier_Noisegate* self, ZR_value v);
   static ZR_value m_o1(ZR_Fourier_Noisegate* self, ZR_value v);
@@ -53,7 +66,14 @@ class ZR_Fourier_Noisegate : public ZR_Effect {
 
  private:
   int32_t points_;
+  // The gain spectrum the head and tail outputs were last made from, valid
+  // while filterKnown_.  Sized by "-i", never on the audio path.
+  std::vector<int32_t> filterGains_;
+  bool filterKnown_ = false;
+  bool outputsEqual_ = false;
   bool consistent() const;
+  bool keepsFilter(int32_t n) const;
+  void makeFilter(int32_t n);
   void computeGains(int32_t n);
   void splitImpulseResponse(int32_t n);
   static ZR_value outputParam(ZR_Fourier_Noisegate* self, ZR_Buffer*& slot, ZR_value v);

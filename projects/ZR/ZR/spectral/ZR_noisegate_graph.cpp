@@ -3,6 +3,7 @@
 // backward transform.
 #include "spectral/ZR_noisegate_graph.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -69,14 +70,30 @@ void ZR_Noisegate_Graph::runStages(int32_t n, bool readoutOnly) {
   gate->beginBlock(n);
   forward->process();
   gate->process();
-  if (readoutOnly) {
-    // chunkSample reads points N/2 .. N/2 + n - 1.
-    backward1->processNeeded(n);
-    backward2->processNeeded(n);
-  } else {
-    backward1->process();
-    backward2->process();
-  }
+  // chunkSample reads points N/2 .. N/2 + n - 1.
+  const int32_t needed = readoutOnly ? n : ZR_Fourier_Transform::UNSET;
+  runBackward(backward1, needed);
+  // The same spectrum in both outputs has the same transform: the second
+  // backward transform's bits are the first one's.
+  if (gate->outputsEqual() && copyPoints(filtered1, filtered2, needed)) return;
+  runBackward(backward2, needed);
+}
+
+void ZR_Noisegate_Graph::runBackward(ZR_Fourier_Transform* backward, int32_t needed) {
+  if (needed == ZR_Fourier_Transform::UNSET)
+    backward->process();
+  else
+    backward->processNeeded(needed);
+}
+
+bool ZR_Noisegate_Graph::copyPoints(const ZR_Buffer* from, ZR_Buffer* to, int32_t needed) {
+  const int32_t n = backward1->points();
+  if (n == 0 || backward2->points() != n || from->count < 2 * n || to->count < 2 * n) return false;
+  // All N points, or the points i with i mod (N/2) < needed the pruned run gave.
+  const int32_t run = needed == ZR_Fourier_Transform::UNSET ? 2 * n : 2 * std::min(std::max(needed, 1), n / 2);
+  for (int32_t start = 0; start < 2 * n; start += run == 2 * n ? 2 * n : n)
+    std::copy(from->data + start, from->data + start + run, to->data + start);
+  return true;
 }
 
 void ZR_Noisegate_Graph::clear() {

@@ -104,5 +104,10 @@ class ZR_Noisegate_Graph {
   // objects a command creates keep a pointer to their line.
   char* keep(const char* text);
   void runStages(int32_t n, bool readoutOnly);
+  // `needed` as processNeeded takes it, or UNSET for the whole transform.
+  static void runBackward(ZR_Fourier_Transform* backward, int32_t needed);
+  // The points of a backward transform's output that a run with `needed`
+  // gives, from `from` to `to`; false (nothing copied) unless both hold N.
+  bool copyPoints(const ZR_Buffer* from, ZR_Buffer* to, int32_t needed);
   std::deque<std::string> lines_;
 };

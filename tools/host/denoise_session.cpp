@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "big_buffer.h"
 #include "plugin_host.h"
 
 namespace {
@@ -69,7 +70,7 @@ std::vector<float> renderWithProfile(VstEntry entry, const std::vector<float>& s
   // front, so the output keeps the input's length and lines up with it.
   const int64_t total = static_cast<int64_t>(signal.size()) + ZR_HostContract::LATENCY;
   const int64_t skip = s.compensate ? ZR_HostContract::LATENCY : 0;
-  std::vector<float> out0(static_cast<size_t>(total - skip));
+  std::vector<float> out0 = bigBuffer<float>(static_cast<size_t>(total - skip));
   run(*host, signal.data(), static_cast<int64_t>(signal.size()), total, skip, out0.data(), s.block, progress);
   return out0;
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "audio_effect.h"  // the plug-in's entry, linked in
+#include "big_buffer.h"
 #include "denoise_session.h"
 #include "files.h"
 #include "preset.h"
@@ -251,7 +252,7 @@ int denoise(const Options& o) {
   ProgressFn progress = [&bar](int64_t n) { bar.advance(n); };
 
   std::vector<float> result;  // interleaved; a mono render becomes it whole
-  if (channels > 1) result.resize(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
+  if (channels > 1) result = bigBuffer<float>(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
   std::vector<uint8_t> saved;
   for (int c = 0; c < channels; ++c) {
     // A mono file is its own channel: no copy of it.

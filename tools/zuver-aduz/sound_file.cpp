@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "big_buffer.h"
+
 namespace {
 
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
@@ -130,7 +132,7 @@ Sound readSound(const std::string& path, int rawRate) {
   sound.sampleRate = info.samplerate;
   sound.format = info.format;
   sound.frames = info.frames;
-  sound.samples.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+  sound.samples = bigBuffer<float>(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
   sf_count_t got = sf_readf_float(file, sound.samples.data(), info.frames);
   sf_close(file);
   if (got != info.frames)

@@ -894,6 +894,22 @@ namespace {
 // The gate's filtering loop on random spectra, with the values that test
 // its edges: the most negative imaginary parts (negated, they wrap), sums
 // beyond 32 bits (saturated) and zeros.
+// The gate writes zeros for silence (input and delayed spectra all zero)
+// instead of filtering it: the plain loop gives exactly that, whatever the
+// head and tail spectra hold.
+TEST(NoisegateFilter, SilenceFilteredIsZeroWhateverTheFilter) {
+  std::mt19937 rng(13);
+  const int32_t extremes[] = {INT32_MIN, INT32_MAX, -1, 1};
+  const int32_t n = 1024;
+  std::vector<int32_t> zeros(2 * n, 0), h(2 * n), t(2 * n), y(2 * n, 5);
+  for (size_t i = 0; i < h.size(); ++i) {
+    h[i] = i % 3 ? static_cast<int32_t>(rng()) : extremes[i % 4];
+    t[i] = i % 5 ? static_cast<int32_t>(rng()) : extremes[(i + 1) % 4];
+  }
+  ZR_noisegateFilterPlain(y.data(), zeros.data(), zeros.data(), h.data(), t.data(), 0, n);
+  EXPECT_EQ(y, zeros);
+}
+
 TEST(NoisegateFilter, TheFastLoopGivesThePlainLoopsBits) {
   std::mt19937 rng(20261213);
   const int32_t extremes[] = {INT32_MIN, INT32_MAX, 0, -1, 1, 2097151, -2097152};

@@ -11,6 +11,21 @@
 
 // ---------------------------------------------------------------- stage
 
+// Stops at the first stretch that holds anything, so a signal costs next to
+// nothing and only silence is read whole.
+bool ZR_allZero(const int32_t* v, int32_t count) {
+  const int32_t stretch = 64;
+  int32_t i = 0;
+  for (; i + stretch <= count; i += stretch) {
+    int32_t any = 0;
+    for (int32_t j = 0; j < stretch; ++j) any |= v[i + j];
+    if (any) return false;
+  }
+  for (; i < count; ++i)
+    if (v[i]) return false;
+  return true;
+}
+
 ZR_Fourier_Transform::ZR_Fourier_Transform()
     : input(nullptr), history(nullptr), output(nullptr), size(UNSET), backward(0), window(0), tables(nullptr) {}
 
@@ -60,22 +75,6 @@ void gatherPoints(int32_t* out, const uint32_t* rev, const int32_t* in, int32_t 
     p[1] = in[2 * i + 1];
   }
 }
-// Whether v[0 .. count-1] are all zero.  Stops at the first stretch that
-// holds anything, so a signal costs next to nothing and only silence is
-// read whole.
-bool allZero(const int32_t* v, int32_t count) {
-  const int32_t stretch = 64;
-  int32_t i = 0;
-  for (; i + stretch <= count; i += stretch) {
-    int32_t any = 0;
-    for (int32_t j = 0; j < stretch; ++j) any |= v[i + j];
-    if (any) return false;
-  }
-  for (; i < count; ++i)
-    if (v[i]) return false;
-  return true;
-}
-
 // The transform of silence: every butterfly of zeros gives zeros (the
 // products' upper halves, the halvings and the sums are all 0), so its
 // output is all zero, in either direction and with or without the window.
@@ -106,7 +105,7 @@ void ZR_Fourier_Transform::transformSamples(int32_t* out, const int32_t* x, int3
     pos = (pos + run) & mask;
   }
   history->position = pos;
-  if (allZero(ring, n)) return writeSilence(out, n);
+  if (ZR_allZero(ring, n)) return writeSilence(out, n);
 
   const uint32_t* rev = tables->reversal;
 #if ZR_FOURIER_WIDE
@@ -161,7 +160,7 @@ void ZR_Fourier_Transform::gatherBackward(int32_t* out) {
 void ZR_Fourier_Transform::transformPoints(int32_t* out, int32_t needed) {
   const int32_t* in = samples(input);
   const bool whole = in && in != out && input->count / 2 >= tables->points;
-  if (whole && allZero(in, 2 * tables->points)) return writeSilence(out, tables->points);
+  if (whole && ZR_allZero(in, 2 * tables->points)) return writeSilence(out, tables->points);
 #if ZR_FOURIER_WIDE
   // Gathering and first stages in one pass, for an input that holds all N
   // points in a buffer other than the output.

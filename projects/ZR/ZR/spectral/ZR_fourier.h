@@ -9,6 +9,10 @@
 #include "graph/ZR_effect.h"
 #include "spectral/ZR_fourier_kernel.h"
 
+// Whether v[0 .. count-1] are all zero: silence, whose transforms in
+// either direction are all zero too.
+bool ZR_allZero(const int32_t* v, int32_t count);
+
 class ZR_Fourier_Transform : public ZR_Effect {
  public:
   enum { UNSET = -1 };  // `size` before the first "-s"

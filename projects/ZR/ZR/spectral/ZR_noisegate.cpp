@@ -222,6 +222,16 @@ void ZR_Fourier_Noisegate::beginBlock(int32_t n) {
   delay->prepareNow();
 }
 
+void ZR_Fourier_Noisegate::filterInto(int32_t* y, const int32_t* x, bool silent, int32_t n) {
+  // Silence filtered by any filter is silence: every product is a zero
+  // times a finite double, every sum a zero, every truncation 0.
+  if (silent) {
+    std::fill(y, y + 2 * n, 0);
+    return;
+  }
+  ZR_noisegateFilter(y, x, delayedTransform->output->data, head->output->data, tail->output->data, n);
+}
+
 void ZR_Fourier_Noisegate::reset() {
   ZR_Effect::reset();
   filterKnown_ = false;
@@ -262,8 +272,8 @@ void ZR_Fourier_Noisegate::process() {
   // 3. First output, with the previous block's filter.
   const int32_t* x = samples(input);
   int32_t* y1 = holdsPoints(output1, n) ? samples(output1) : nullptr;
-  if (x && y1)
-    ZR_noisegateFilter(y1, x, delayedTransform->output->data, head->output->data, tail->output->data, n);
+  const bool silent = x && ZR_allZero(x, 2 * n) && ZR_allZero(delayedTransform->output->data, 2 * n);
+  if (x && y1) filterInto(y1, x, silent, n);
 
   // 4, 5. Analysis and gains.
   analysis->process();
@@ -283,7 +293,7 @@ void ZR_Fourier_Noisegate::process() {
     outputsEqual_ = true;
     return;
   }
-  ZR_noisegateFilter(y2, x, delayedTransform->output->data, head->output->data, tail->output->data, n);
+  filterInto(y2, x, silent, n);
 }
 
 // ---------------------------------------------------------------- parameters

@@ -73,6 +73,9 @@ class ZR_Fourier_Noisegate : public ZR_Effect {
   bool outputsEqual_ = false;
   bool consistent() const;
   bool keepsFilter(int32_t n) const;
+  // Y = X conj(H'') + D conj(T'') with the head and tail spectra they hold
+  // now; `silent`: X and D are all zero.
+  void filterInto(int32_t* y, const int32_t* x, bool silent, int32_t n);
   void makeFilter(int32_t n);
   void computeGains(int32_t n);
   void splitImpulseResponse(int32_t n);

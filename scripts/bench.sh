@@ -7,7 +7,8 @@
 #   - for the DLL, and the native tool beside it, the same from the
 #     difference between a long and a short file, so that Wine's start-up
 #     is left out;
-#   - each step's share of one 512-frame chunk (the zr_bench steps).
+#   - each step's share of one 512-frame chunk (the zr_bench steps), and
+#     the time of a chunk of digital silence.
 # On a machine shared with other work the times vary from run to run; the
 # figures of one run are measured side by side, each the least CPU time of
 # ZR_BENCH_RUNS runs (3).
@@ -105,7 +106,8 @@ echo "Share of each step of a 512-frame chunk (each step alone, least CPU time o
 awk -F, '
   /^"BM_Chunk/ && !/_(mean|median|stddev|cv)"/ {
     name = $1; gsub(/"/, "", name); label = $8; gsub(/"/, "", label)
-    if (name ~ /BM_ChunkForReadout/) { if (chunk == "" || $4 < chunk) chunk = $4 }
+    if (name ~ /BM_ChunkForReadout\/silence:1/) { if (quiet == "" || $4 < quiet) quiet = $4 }
+    else if (name ~ /BM_ChunkForReadout/) { if (chunk == "" || $4 < chunk) chunk = $4 }
     else {
       i = substr(name, index(name, "step:") + 5) + 1
       if (i > n) n = i; step[i] = label; if (t[i] == "" || $4 < t[i]) t[i] = $4
@@ -116,5 +118,6 @@ awk -F, '
     for (i = 1; i <= n; i++) printf "  %-34s %6.2f us %5.1f %%\n", step[i], t[i] / 1000, 100 * t[i] / chunk
     printf "  %-34s %6.2f us %5.1f %%\n", "rest (split, bookkeeping)", (chunk - sum) / 1000, 100 * (chunk - sum) / chunk
     printf "  %-34s %6.2f us\n", "whole chunk", chunk / 1000
+    printf "  %-34s %6.2f us\n", "whole chunk of digital silence", quiet / 1000
   }' steps.csv
 echo "Fourier kernel variant chosen here: $("$bench" --benchmark_filter=BM_FourierKernelVariant --benchmark_min_time=0.01 2>/dev/null | awk '/FourierKernelVariant/ && !/ERROR/ {v = $NF} END {print v}')"

@@ -3,6 +3,9 @@
 // of the noise gate, the product's hot path.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
+
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -17,16 +20,21 @@ namespace {
 constexpr int kBlock = 512;
 
 // The plug-in's graph: input -> forward transform -> gate -> two backward
-// transforms, with noise in the input and thresholds learnt on it.
+// transforms, with noise in the input and thresholds learnt on it.  Every
+// chunk brings new noise (a stretch of 64 chunks goes round), so that the
+// gains change from block to block as they do in use, and no filter is kept.
+// `silent`: digital silence instead, after the learning.
 struct Graph {
   ZR_Noisegate_Graph graph;
+  std::vector<int32_t> noise;
+  size_t next = 0;
+  bool silent = false;
 
-  Graph() {
+  Graph() : noise(64 * kBlock) {
     static char tag[] = "zrFTi";
     graph.build(tag);
     std::mt19937 rng(1);
-    int32_t* in = graph.inputSamples();
-    for (int j = 0; j < kBlock; ++j) in[j] = static_cast<int32_t>(rng()) >> 3;
+    for (int32_t& v : noise) v = static_cast<int32_t>(rng()) >> 3;
     graph.setLearning(1);
     for (int b = 0; b < 8; ++b) run();
     graph.setLearning(0);
@@ -34,7 +42,20 @@ struct Graph {
   }
   ~Graph() { ZR_Object::deleteAll(); }
 
-  void run() { graph.runChunk(kBlock); }
+  // The next chunk's samples into the input buffer, as the plug-in writes them.
+  void feed() {
+    int32_t* in = graph.inputSamples();
+    if (silent) {
+      std::fill(in, in + kBlock, 0);
+      return;
+    }
+    std::copy(noise.begin() + static_cast<std::ptrdiff_t>(next), noise.begin() + static_cast<std::ptrdiff_t>(next + kBlock), in);
+    next = (next + kBlock) % noise.size();
+  }
+  void run() {
+    feed();
+    graph.runChunk(kBlock);
+  }
 };
 
 // The forward kernel alone on 1024 points in bit-reversed order.
@@ -182,14 +203,19 @@ void BM_ChunkStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ChunkStep)->ArgName("step")->DenseRange(0, kChunkStepCount - 1);
 
-// One whole chunk the plug-in's way, for the steps' sum.
+// One whole chunk the plug-in's way, for the steps' sum (noise), and the
+// same on digital silence after learning ("silence"), where the transforms
+// of silence and the kept filter spare most of the work.
 void BM_ChunkForReadout(benchmark::State& state) {
   Graph graph;
+  graph.silent = state.range(0) != 0;
   for (auto _ : state) {
+    graph.feed();
     graph.graph.runChunkForReadout(kBlock);
     benchmark::ClobberMemory();
   }
+  state.SetLabel(graph.silent ? "silence" : "noise");
 }
-BENCHMARK(BM_ChunkForReadout);
+BENCHMARK(BM_ChunkForReadout)->ArgName("silence")->Arg(0)->Arg(1);
 
 }  // namespace

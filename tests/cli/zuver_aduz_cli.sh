@@ -41,6 +41,16 @@ below "$(rms noisy.wav trim 0.2 1.0)" "$(rms out.wav trim 0.2 1.0)" 0.7 &&
 "$tool" denoise stereo.wav st.wav --learn 0:1 && [ "$(soxi -c st.wav)" = 2 ] && [ "$(soxi -r st.wav)" = 48000 ] &&
   pass "stereo keeps its channels" || bad "stereo keeps its channels"
 
+# The file is rendered a stretch at a time (65536 frames): a piped input,
+# which cannot be read twice and is kept whole, gives the same result, and
+# each channel of a stereo file is what that channel alone gives.
+cat noisy.wav | "$tool" denoise /dev/stdin piped.wav && cmp -s out.wav piped.wav &&
+  pass "a piped input gives the file's result" || bad "a piped input gives the file's result"
+sox stereo.wav left.wav remix 1 && "$tool" denoise left.wav left-out.wav --learn 0:1 &&
+  [ "$(sox st.wav -t s32 - remix 1 | md5sum)" = "$(sox left-out.wav -t s32 - | md5sum)" ] &&
+  pass "a channel of a stereo file is rendered as that channel alone" ||
+  bad "a channel of a stereo file is rendered as that channel alone"
+
 # The output's format follows its extension, keeping the input's sample
 # width where it can; --format wins over the extension.
 magic() { head -c 4 "$1"; }

@@ -85,6 +85,54 @@ TEST(DenoiseSession, EveryCallIsOneBlockButTheLast) {
   }
 }
 
+// The render as a stream, its signal handed over in stretches of every
+// kind of length, gives what the plug-in gives when a host hands it the
+// signal and the silence after it in calls of `block` frames: the same
+// calls, so the same bits.  Signals longer and shorter than the delay.
+TEST(DenoiseSession, StreamedInAnyStretchesGivesTheHostsResult) {
+  const int64_t stretches[] = {1, 7, 511, 512, 513, 5000, 3, 100000};
+  for (int64_t length : {int64_t(30000), int64_t(300)}) {
+    const std::vector<float> signal = testSignal(length);
+    for (int32_t block : {100, 441, 512, 4096}) {
+      DenoiseSettings settings;
+      settings.block = block;
+      const std::vector<uint8_t> profile = learnProfile(&VSTPluginMain, signal, 0, length, settings, nullptr);
+      for (bool compensate : {true, false}) {
+        SCOPED_TRACE(testing::Message() << length << " frames, block " << block << ", compensate " << compensate);
+        settings.compensate = compensate;
+        // The host's way: signal and silence in calls of `block`.
+        PluginHost host(VSTPluginMain(&PluginHost::callback));
+        host.start(settings.sampleRate, block);
+        ASSERT_TRUE(host.setChunk(profile));
+        host.setParameter(1, settings.level);
+        std::vector<float> padded(signal), out0, out1;
+        padded.resize(padded.size() + ZR_HostContract::LATENCY, 0.0f);
+        out0.resize(padded.size());
+        out1.resize(padded.size());
+        host.process(padded.data(), out0.data(), out1.data(), static_cast<int64_t>(padded.size()), block);
+        const std::vector<float> expected(out0.begin() + (compensate ? ZR_HostContract::LATENCY : 0), out0.end());
+
+        DenoiseStream stream(&VSTPluginMain, profile, false, settings, nullptr);
+        std::vector<float> got(expected.size() + static_cast<size_t>(block), -9.0f);
+        int64_t at = 0, written = 0;
+        for (size_t i = 0; at < length; ++i) {
+          const int64_t n = std::min(stretches[i % 8], length - at);
+          const int64_t w = stream.push(signal.data() + at, n, got.data() + written);
+          ASSERT_LE(w, n + block - 1);
+          written += w;
+          at += n;
+        }
+        const int64_t w = stream.finish(got.data() + written);
+        ASSERT_LE(w, block + ZR_HostContract::LATENCY);
+        written += w;
+        ASSERT_EQ(written, static_cast<int64_t>(expected.size()));
+        got.resize(expected.size());
+        ASSERT_EQ(got, expected);
+      }
+    }
+  }
+}
+
 // Without compensation nothing is lost: the output is the compensated one
 // preceded by the plug-in's delay.
 TEST(DenoiseSession, UncompensatedOutputKeepsTheTail) {

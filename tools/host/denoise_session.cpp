@@ -20,28 +20,17 @@ std::unique_ptr<PluginHost> load(VstEntry entry, const DenoiseSettings& s) {
 }
 
 // Every call hands the plug-in exactly `block` frames but the last: a
-// stretch between progress reports is a whole number of blocks.  The plug-in
-// hears the `frames` frames of the signal and then silence up to `total`;
-// channel 0 goes to out0 but for its first `skip` frames, channel 1 to a
-// scratch stretch.  Only the stretch that runs past the signal's end is
-// copied in, and only one that holds skipped frames is copied out, so a long
-// file costs no copies of itself.
-void run(PluginHost& host, const float* signal, int64_t frames, int64_t total, int64_t skip, float* out0,
-         int32_t block, const ProgressFn& progress) {
-  const int64_t stretch = std::max<int64_t>(1, kStretch / block) * block;
-  const size_t scratch = static_cast<size_t>(std::min(stretch, total));
-  std::vector<float> padded(scratch), out1(scratch), ahead(skip > 0 ? scratch : 0);
-  for (int64_t pos = 0; pos < total; pos += stretch) {
-    const int64_t n = std::min(stretch, total - pos);
-    const float* in = signal + std::min(pos, frames);
-    if (pos + n > frames) {
-      const int64_t have = std::max<int64_t>(0, frames - pos);
-      std::copy(in, in + have, padded.begin());
-      std::fill(padded.begin() + have, padded.begin() + n, 0.0f);
-      in = padded.data();
-    }
-    host.process(in, pos >= skip ? out0 + (pos - skip) : ahead.data(), out1.data(), n, block);
-    if (pos < skip && pos + n > skip) std::copy(ahead.begin() + (skip - pos), ahead.begin() + n, out0);
+// stretch between progress reports is a whole number of blocks.
+int64_t stretchFor(int32_t block) { return std::max<int64_t>(1, kStretch / block) * block; }
+
+// The learner hears [0, frames) of the signal, straight from where it lies.
+void runWhole(PluginHost& host, const float* signal, int64_t frames, float* out0, int32_t block,
+              const ProgressFn& progress) {
+  const int64_t stretch = stretchFor(block);
+  std::vector<float> out1(static_cast<size_t>(std::min(stretch, frames)));
+  for (int64_t pos = 0; pos < frames; pos += stretch) {
+    const int64_t n = std::min(stretch, frames - pos);
+    host.process(signal + pos, out0 + pos, out1.data(), n, block);
     if (progress) progress(n);
   }
 }
@@ -53,7 +42,7 @@ std::vector<uint8_t> learnProfile(VstEntry entry, const std::vector<float>& sign
   std::unique_ptr<PluginHost> host = load(entry, s);
   host->dispatch(effVendorSpecific, ZR_HostContract::LEARN_SELECTOR, 1);
   std::vector<float> out0(static_cast<size_t>(to - from));
-  run(*host, signal.data() + from, to - from, to - from, 0, out0.data(), s.block, progress);
+  runWhole(*host, signal.data() + from, to - from, out0.data(), s.block, progress);
   host->dispatch(effVendorSpecific, ZR_HostContract::LEARN_SELECTOR, 0);
   host->setParameter(1, s.level);
   return host->chunk();
@@ -62,17 +51,87 @@ std::vector<uint8_t> learnProfile(VstEntry entry, const std::vector<float>& sign
 std::vector<float> renderWithProfile(VstEntry entry, const std::vector<float>& signal,
                                      const std::vector<uint8_t>& profile, bool fromPreset, const DenoiseSettings& s,
                                      const ProgressFn& progress) {
-  std::unique_ptr<PluginHost> host = load(entry, s);
-  if (!host->setChunk(profile)) throw std::runtime_error("the plug-in refused the noise profile");
-  if (s.levelGiven || !fromPreset) host->setParameter(1, s.level);
-  // The tail is always flushed with silence, so nothing of the signal stays
-  // inside the plug-in; with compensation the delay is then cut from the
-  // front, so the output keeps the input's length and lines up with it.
-  const int64_t total = static_cast<int64_t>(signal.size()) + ZR_HostContract::LATENCY;
-  const int64_t skip = s.compensate ? ZR_HostContract::LATENCY : 0;
-  std::vector<float> out0 = bigBuffer<float>(static_cast<size_t>(total - skip));
-  run(*host, signal.data(), static_cast<int64_t>(signal.size()), total, skip, out0.data(), s.block, progress);
-  return out0;
+  DenoiseStream stream(entry, profile, fromPreset, s, progress);
+  const int64_t frames = static_cast<int64_t>(signal.size());
+  std::vector<float> out = bigBuffer<float>(static_cast<size_t>(
+      frames + (s.compensate ? 0 : ZR_HostContract::LATENCY)));
+  // The output never runs ahead of the input, so the signal's own length of
+  // room always takes what push gives, and finish the rest.
+  int64_t written = stream.push(signal.data(), frames, out.data());
+  written += stream.finish(out.data() + written);
+  if (written != static_cast<int64_t>(out.size())) throw std::logic_error("the render lost frames");
+  return out;
+}
+
+DenoiseStream::DenoiseStream(VstEntry entry, const std::vector<uint8_t>& profile, bool fromPreset,
+                             const DenoiseSettings& s, ProgressFn progress)
+    : host_(load(entry, s)),
+      block_(s.block),
+      stretch_(stretchFor(s.block)),
+      // The tail is always flushed with silence, so nothing of the signal
+      // stays inside the plug-in; with compensation the delay is then cut
+      // from the front, so the output keeps the input's length and lines
+      // up with it.
+      skip_(s.compensate ? ZR_HostContract::LATENCY : 0),
+      pending_(static_cast<size_t>(s.block)),
+      out1_(static_cast<size_t>(stretchFor(s.block))),
+      ahead_(static_cast<size_t>(stretchFor(s.block))),
+      progress_(std::move(progress)) {
+  if (!host_->setChunk(profile)) throw std::runtime_error("the plug-in refused the noise profile");
+  if (s.levelGiven || !fromPreset) host_->setParameter(1, s.level);
+}
+
+DenoiseStream::~DenoiseStream() = default;
+
+int64_t DenoiseStream::run(const float* in, int64_t n, float* out) {
+  int64_t written = 0;
+  if (skip_ >= n) {
+    host_->process(in, ahead_.data(), out1_.data(), n, block_);
+    skip_ -= n;
+  } else if (skip_ > 0) {
+    host_->process(in, ahead_.data(), out1_.data(), n, block_);
+    std::copy(ahead_.begin() + skip_, ahead_.begin() + n, out);
+    written = n - skip_;
+    skip_ = 0;
+  } else {
+    host_->process(in, out, out1_.data(), n, block_);
+    written = n;
+  }
+  if (progress_) progress_(n);
+  return written;
+}
+
+int64_t DenoiseStream::take(const float* in, int64_t frames, float* out) {
+  int64_t written = 0;
+  // First the call begun by the last push.
+  if (pendingFrames_ > 0) {
+    const int64_t n = std::min<int64_t>(block_ - pendingFrames_, frames);
+    std::copy(in, in + n, pending_.begin() + pendingFrames_);
+    pendingFrames_ += n;
+    in += n;
+    frames -= n;
+    if (pendingFrames_ < block_) return 0;
+    written += run(pending_.data(), block_, out);
+    pendingFrames_ = 0;
+  }
+  // Then whole calls straight from the input, and what is left waits.
+  const int64_t whole = frames / block_ * block_;
+  for (int64_t pos = 0; pos < whole; pos += stretch_)
+    written += run(in + pos, std::min(stretch_, whole - pos), out + written);
+  std::copy(in + whole, in + frames, pending_.begin());
+  pendingFrames_ = frames - whole;
+  return written;
+}
+
+int64_t DenoiseStream::push(const float* in, int64_t frames, float* out) { return take(in, frames, out); }
+
+int64_t DenoiseStream::finish(float* out) {
+  const std::vector<float> silence(static_cast<size_t>(ZR_HostContract::LATENCY), 0.0f);
+  int64_t written = take(silence.data(), ZR_HostContract::LATENCY, out);
+  // The last call, shorter than a block.
+  if (pendingFrames_ > 0) written += run(pending_.data(), pendingFrames_, out + written);
+  pendingFrames_ = 0;
+  return written;
 }
 
 std::vector<float> playBackAndForth(const std::vector<float>& signal, int64_t from, int64_t to, int64_t frames) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,48 @@ std::vector<uint8_t> learnProfile(VstEntry entry, const std::vector<float>& sign
 std::vector<float> renderWithProfile(VstEntry entry, const std::vector<float>& signal,
                                      const std::vector<uint8_t>& profile, bool fromPreset,
                                      const DenoiseSettings& settings, const ProgressFn& progress);
+
+class PluginHost;
+
+// The same render as it goes: the signal handed over in stretches of any
+// length, the output given back as it is ready.  The plug-in hears the same
+// host calls as renderWithProfile makes (every call `block` frames but the
+// last), so the output is the same, bit for bit, however the signal is cut.
+class DenoiseStream {
+ public:
+  // Throws std::runtime_error when the plug-in cannot load or refuses the
+  // profile.
+  DenoiseStream(VstEntry entry, const std::vector<uint8_t>& profile, bool fromPreset,
+                const DenoiseSettings& settings, ProgressFn progress);
+  ~DenoiseStream();
+  DenoiseStream(const DenoiseStream&) = delete;
+  DenoiseStream& operator=(const DenoiseStream&) = delete;
+
+  // The next `frames` frames of the signal.  Writes the output frames that
+  // are ready to `out`, at most `frames` + block - 1, and returns how many.
+  int64_t push(const float* in, int64_t frames, float* out);
+  // The end of the signal: the plug-in's delay flushed with silence.  Writes
+  // the rest of the output to `out`, at most block + the latency, and
+  // returns how many.
+  int64_t finish(float* out);
+  int32_t block() const { return block_; }
+
+ private:
+  // n frames (whole calls but for the last, n <= the scratch stretch) from
+  // `in` through the plug-in; their output after the frames still skipped
+  // goes to out, and the count written is returned.
+  int64_t run(const float* in, int64_t n, float* out);
+  int64_t take(const float* in, int64_t frames, float* out);
+
+  std::unique_ptr<PluginHost> host_;
+  int32_t block_;
+  int64_t stretch_;                 // most frames run at once, whole calls
+  int64_t skip_;                    // output frames still to leave out
+  std::vector<float> pending_;      // the start of a call still short of `block`
+  int64_t pendingFrames_ = 0;
+  std::vector<float> out1_, ahead_; // the second channel; output still skipped
+  ProgressFn progress_;
+};
 
 // The span [from, to) of the signal played forwards, backwards, forwards...
 // until it lasts `frames` (or the span itself, if longer): a learn span

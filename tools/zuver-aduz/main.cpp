@@ -1,7 +1,8 @@
 // zuver-aduz: the command-line denoiser.  It loads the plug-in through its
 // VST 2 entry and drives it exactly as a host does: it learns the noise from
 // a span of the file with one instance, then renders the whole file from its
-// start with the learnt profile in a fresh instance.
+// start with the learnt profile in a fresh instance, reading and writing a
+// stretch at a time.
 //
 // Every check that can fail runs before the work starts (names, output
 // format, folders, preset), and the results are written to temporary files
@@ -20,7 +21,6 @@
 #include <vector>
 
 #include "audio_effect.h"  // the plug-in's entry, linked in
-#include "big_buffer.h"
 #include "denoise_session.h"
 #include "files.h"
 #include "preset.h"
@@ -213,19 +213,91 @@ LearnSpan learnSpan(const Options& o, const Sound& input) {
   return span;
 }
 
-std::vector<float> channelOf(const Sound& sound, int c) {
-  std::vector<float> channel(static_cast<size_t>(sound.frames));
-  for (size_t i = 0; i < channel.size(); ++i) channel[i] = sound.samples[i * static_cast<size_t>(sound.channels) + c];
-  return channel;
+// Channel c of `frames` interleaved frames of `channels`.
+void channelOf(const float* frames, int64_t count, int channels, int c, float* to) {
+  for (int64_t i = 0; i < count; ++i) to[i] = frames[i * channels + c];
 }
 
-std::vector<uint8_t> learn(const std::vector<float>& channel, const LearnSpan& span, const DenoiseSettings& settings,
-                           const ProgressFn& progress) {
-  if (span.heard <= span.to - span.from)
-    return learnProfile(&VSTPluginMain, channel, span.from, span.to, settings, progress);
-  const std::vector<float> heard = playBackAndForth(channel, span.from, span.to, span.heard);
-  return learnProfile(&VSTPluginMain, heard, 0, static_cast<int64_t>(heard.size()), settings, progress);
+// The profile of each channel, learnt from the span of the file (read once
+// for all of them).
+std::vector<std::vector<uint8_t>> learnProfiles(SoundReader& input, const LearnSpan& span,
+                                                const DenoiseSettings& settings, const ProgressFn& progress) {
+  const int channels = input.sound().channels;
+  const int64_t length = span.to - span.from;
+  std::vector<float> frames(static_cast<size_t>(length) * static_cast<size_t>(channels));
+  input.read(span.from, length, frames.data());
+  std::vector<std::vector<uint8_t>> profiles;
+  std::vector<float> channel(static_cast<size_t>(length));
+  for (int c = 0; c < channels; ++c) {
+    channelOf(frames.data(), length, channels, c, channel.data());
+    if (span.heard <= length) {
+      profiles.push_back(learnProfile(&VSTPluginMain, channel, 0, length, settings, progress));
+    } else {
+      const std::vector<float> heard = playBackAndForth(channel, 0, length, span.heard);
+      profiles.push_back(learnProfile(&VSTPluginMain, heard, 0, static_cast<int64_t>(heard.size()), settings, progress));
+    }
+  }
+  return profiles;
 }
+
+// Every channel through its own plug-in instance, the file read, rendered
+// and written a stretch at a time: the memory a run needs does not grow
+// with the file.
+class Render {
+ public:
+  Render(const std::vector<std::vector<uint8_t>>& profiles, bool fromPreset, const DenoiseSettings& settings,
+         const ProgressFn& progress)
+      : channels_(static_cast<int>(profiles.size())) {
+    for (const std::vector<uint8_t>& profile : profiles)
+      streams_.emplace_back(new DenoiseStream(&VSTPluginMain, profile, fromPreset, settings, progress));
+    const size_t most = static_cast<size_t>(kStretch + settings.block + ZR_HostContract::LATENCY);
+    in_.resize(static_cast<size_t>(kStretch) * static_cast<size_t>(channels_));
+    out_.resize(most * static_cast<size_t>(channels_));
+    if (channels_ > 1) {
+      channel_.resize(static_cast<size_t>(kStretch));
+      rendered_.resize(most);
+    }
+  }
+
+  // The whole file to `to`; returns the frames written.
+  int64_t run(SoundReader& input, SoundWriter& to) {
+    int64_t written = 0;
+    const int64_t frames = input.sound().frames;
+    for (int64_t pos = 0; pos < frames; pos += kStretch) {
+      const int64_t n = std::min(kStretch, frames - pos);
+      input.read(pos, n, in_.data());
+      written += pass(to, [&](DenoiseStream& stream, const float* in, float* out) { return stream.push(in, n, out); }, n);
+    }
+    written += pass(to, [](DenoiseStream& stream, const float*, float* out) { return stream.finish(out); }, 0);
+    return written;
+  }
+
+ private:
+  static const int64_t kStretch = 65536;  // frames read at once
+
+  // step(stream, its channel's input, its output) for every channel; the
+  // output written interleaved.  Every stream gives as many frames.
+  template <class Step>
+  int64_t pass(SoundWriter& to, Step step, int64_t n) {
+    if (channels_ == 1) {
+      const int64_t got = step(*streams_[0], in_.data(), out_.data());
+      to.write(out_.data(), got);
+      return got;
+    }
+    int64_t got = 0;
+    for (int c = 0; c < channels_; ++c) {
+      channelOf(in_.data(), n, channels_, c, channel_.data());
+      got = step(*streams_[static_cast<size_t>(c)], channel_.data(), rendered_.data());
+      for (int64_t i = 0; i < got; ++i) out_[static_cast<size_t>(i * channels_ + c)] = rendered_[static_cast<size_t>(i)];
+    }
+    to.write(out_.data(), got);
+    return got;
+  }
+
+  int channels_;
+  std::vector<std::unique_ptr<DenoiseStream>> streams_;
+  std::vector<float> in_, out_, channel_, rendered_;
+};
 
 int denoise(const Options& o) {
   checkNamesApart(o);
@@ -234,7 +306,8 @@ int denoise(const Options& o) {
   if (!o.savePreset.empty()) checkCanCreate(o.savePreset);
   const std::vector<uint8_t> preset = o.preset.empty() ? std::vector<uint8_t>() : loadPreset(o.preset);
 
-  const Sound input = readSound(o.in, o.rate);
+  SoundReader reader(o.in, o.rate);
+  const Sound& input = reader.sound();
   if (input.channels > 1 && !o.savePreset.empty())
     fail("--save-preset needs a mono input (a preset holds one noise profile)");
   const int outputFormat = encodingFor(format, input);
@@ -251,30 +324,21 @@ int denoise(const Options& o) {
   Progress bar(channels * (std::max(span.heard, span.to - span.from) + input.frames + ZR_HostContract::LATENCY));
   ProgressFn progress = [&bar](int64_t n) { bar.advance(n); };
 
-  std::vector<float> result;  // interleaved; a mono render becomes it whole
-  if (channels > 1) result = bigBuffer<float>(static_cast<size_t>(outFrames) * static_cast<size_t>(channels));
-  std::vector<uint8_t> saved;
-  for (int c = 0; c < channels; ++c) {
-    // A mono file is its own channel: no copy of it.
-    const std::vector<float> copy = channels > 1 ? channelOf(input, c) : std::vector<float>();
-    const std::vector<float>& channel = channels > 1 ? copy : input.samples;
-    const std::vector<uint8_t> profile = preset.empty() ? learn(channel, span, settings, progress) : preset;
-    saved = preset.empty() || !o.levelGiven ? profile : withLevel(profile, o.level);
-    std::vector<float> out = renderWithProfile(&VSTPluginMain, channel, profile, !preset.empty(), settings, progress);
-    if (channels == 1) {
-      result = std::move(out);
-      continue;
-    }
-    for (size_t i = 0; i < static_cast<size_t>(outFrames); ++i) result[i * static_cast<size_t>(channels) + c] = out[i];
-  }
-
+  const std::vector<std::vector<uint8_t>> profiles =
+      preset.empty() ? learnProfiles(reader, span, settings, progress)
+                     : std::vector<std::vector<uint8_t>>(static_cast<size_t>(channels), preset);
   std::unique_ptr<PendingFile> presetFile;
   if (!o.savePreset.empty()) {
+    const std::vector<uint8_t>& saved = profiles.back();
     presetFile.reset(new PendingFile(o.savePreset));
-    presetFile->write(presetBytes(saved));
+    presetFile->write(presetBytes(preset.empty() || !o.levelGiven ? saved : withLevel(saved, o.level)));
   }
+
   PendingFile output(o.out);
-  writeSound(output.create(), o.out, outputFormat, channels, input.sampleRate, result, outFrames);
+  SoundWriter writer(output.create(), o.out, outputFormat, channels, input.sampleRate);
+  Render render(profiles, !preset.empty(), settings, progress);
+  if (render.run(reader, writer) != outFrames) throw std::logic_error("the render lost frames");
+  writer.close();
   if (presetFile) presetFile->commit();
   output.commit();
   return 0;

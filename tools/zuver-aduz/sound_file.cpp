@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "big_buffer.h"
 
@@ -99,7 +102,7 @@ bool hasExtension(const std::string& path, const char* extension) {
   return true;
 }
 
-Sound readSound(const std::string& path, int rawRate) {
+SoundReader::SoundReader(const std::string& path, int rawRate) : path_(path) {
   const std::string cannot = "cannot read '" + path + "': ";
   int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0) fail(cannot + std::strerror(errno));
@@ -125,20 +128,39 @@ Sound readSound(const std::string& path, int rawRate) {
     info.channels = 1;
     info.samplerate = rawRate;
   }
-  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-  if (!file) fail(cannot + openFailure());
-  Sound sound;
-  sound.channels = info.channels;
-  sound.sampleRate = info.samplerate;
-  sound.format = info.format;
-  sound.frames = info.frames;
-  sound.samples = bigBuffer<float>(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-  sf_count_t got = sf_readf_float(file, sound.samples.data(), info.frames);
-  sf_close(file);
-  if (got != info.frames)
-    fail(cannot + "it ends early (" + std::to_string(got) + " of " + std::to_string(info.frames) + " frames)");
-  if (sound.frames == 0) fail("'" + path + "' holds no audio");
-  return sound;
+  file_ = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+  if (!file_) fail(cannot + openFailure());
+  sound_.channels = info.channels;
+  sound_.sampleRate = info.samplerate;
+  sound_.format = info.format;
+  sound_.frames = info.frames;
+  if (sound_.frames == 0) fail("'" + path + "' holds no audio");
+  if (!info.seekable) {
+    // Read twice (learning, then rendering from the start): a pipe is kept whole.
+    std::vector<float> whole = bigBuffer<float>(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    read(0, sound_.frames, whole.data());
+    sound_.samples = std::move(whole);
+  }
+}
+
+SoundReader::~SoundReader() {
+  if (file_) sf_close(file_);
+}
+
+void SoundReader::read(int64_t start, int64_t frames, float* to) {
+  const size_t channels = static_cast<size_t>(sound_.channels);
+  if (!sound_.samples.empty()) {
+    std::copy(sound_.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(start) * channels),
+              sound_.samples.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(start + frames) * channels), to);
+    return;
+  }
+  if (start != next_ && sf_seek(file_, start, SEEK_SET) != start)
+    fail("cannot read '" + path_ + "': it cannot be read from frame " + std::to_string(start));
+  const sf_count_t got = sf_readf_float(file_, to, frames);
+  next_ = start + (got > 0 ? got : 0);
+  if (got != frames)
+    fail("cannot read '" + path_ + "': it ends early (" + std::to_string(next_) + " of " +
+         std::to_string(sound_.frames) + " frames)");
 }
 
 int formatForOutput(const std::string& path, const std::string& option) {
@@ -178,20 +200,32 @@ int encodingFor(int format, const Sound& input) {
   return chosen;
 }
 
-void writeSound(int fd, const std::string& shownAs, int format, int channels, int sampleRate,
-                const std::vector<float>& samples, int64_t frames) {
-  const std::string cannot = "cannot write '" + shownAs + "': ";
+SoundWriter::SoundWriter(int fd, const std::string& shownAs, int format, int channels, int sampleRate)
+    : cannot_("cannot write '" + shownAs + "': ") {
   SF_INFO info;
   std::memset(&info, 0, sizeof info);
   info.format = format;
   info.channels = channels;
   info.samplerate = sampleRate;
-  SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-  if (!file) fail(cannot + openFailure());
-  sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+  if (!file_) fail(cannot_ + openFailure());
+  sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+SoundWriter::~SoundWriter() {
+  if (file_) sf_close(file_);
+}
+
+void SoundWriter::write(const float* frames, int64_t count) {
   errno = 0;
-  const bool written = sf_writef_float(file, samples.data(), frames) == frames;
-  int error = errno;
-  if (sf_close(file) != 0 && written) error = errno;
-  if (!written || error) fail(cannot + (error ? std::strerror(error) : "the write stopped early"));
+  if (sf_writef_float(file_, frames, count) == count) return;
+  const int error = errno;
+  fail(cannot_ + (error ? std::strerror(error) : "the write stopped early"));
+}
+
+void SoundWriter::close() {
+  errno = 0;
+  SNDFILE* file = file_;
+  file_ = nullptr;
+  if (sf_close(file) != 0) fail(cannot_ + (errno ? std::strerror(errno) : "the file could not be finished"));
 }

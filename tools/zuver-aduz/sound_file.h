@@ -20,9 +20,30 @@ struct Sound {
 // Whether the name ends in `extension` (given in lower case), in any case.
 bool hasExtension(const std::string& path, const char* extension);
 
-// Reads a sound file.  A name ending in ".raw" is headerless mono 32-bit
-// float, little-endian, at `rawRate`.
-Sound readSound(const std::string& path, int rawRate);
+// A sound file read as it goes, from any frame.  A file that can seek is
+// read where asked; one that cannot (a pipe) is read whole when opened, into
+// `samples`.  A name ending in ".raw" is headerless mono 32-bit float,
+// little-endian, at `rawRate`.
+class SoundReader {
+ public:
+  SoundReader(const std::string& path, int rawRate);
+  ~SoundReader();
+  SoundReader(const SoundReader&) = delete;
+  SoundReader& operator=(const SoundReader&) = delete;
+
+  // Channels, rate, format and length (`samples` is empty unless the file
+  // was read whole).
+  const Sound& sound() const { return sound_; }
+  // Frames [start, start + frames) interleaved into `to`; throws when the
+  // file ends before them.
+  void read(int64_t start, int64_t frames, float* to);
+
+ private:
+  std::string path_;
+  struct sf_private_tag* file_ = nullptr;
+  int64_t next_ = 0;  // the frame the file reads next
+  Sound sound_;
+};
 
 // The output format for `path`: the one named by `option` (wav, float-wav,
 // flac, aiff, ogg, raw) or, when `option` is empty, the one its extension
@@ -34,8 +55,22 @@ int formatForOutput(const std::string& path, const std::string& option);
 // encoding becomes the input's, or the nearest the format can hold.
 int encodingFor(int format, const Sound& input);
 
-// Writes `frames` interleaved frames to the open file `fd` (closed here),
-// a temporary file that the caller renames into place; messages name the
-// file `shownAs`.
-void writeSound(int fd, const std::string& shownAs, int format, int channels, int sampleRate,
-                const std::vector<float>& samples, int64_t frames);
+// A sound file written as it goes, to the open file `fd` (a temporary file
+// that the caller renames into place; closed here), in interleaved frames.
+// Messages name the file `shownAs`.
+class SoundWriter {
+ public:
+  SoundWriter(int fd, const std::string& shownAs, int format, int channels, int sampleRate);
+  ~SoundWriter();
+  SoundWriter(const SoundWriter&) = delete;
+  SoundWriter& operator=(const SoundWriter&) = delete;
+
+  void write(const float* frames, int64_t count);
+  // Finishes the file (its header, the encoder's last data); throws when
+  // that fails.
+  void close();
+
+ private:
+  std::string cannot_;
+  struct sf_private_tag* file_ = nullptr;
+};

@@ -87,6 +87,10 @@ void ZR_Noisegate_Graph::runBackward(ZR_Fourier_Transform* backward, int32_t nee
 }
 
 bool ZR_Noisegate_Graph::copyPoints(const ZR_Buffer* from, ZR_Buffer* to, int32_t needed) {
+  // Only for the graph as built: each backward transform reads its own
+  // output of the gate, steadily (no on/off crossfade in between).
+  if (backward1->input != output1 || backward2->input != output2) return false;
+  if (backward1->transition() != 0 || backward2->transition() != 0) return false;
   const int32_t n = backward1->points();
   if (n == 0 || backward2->points() != n || from->count < 2 * n || to->count < 2 * n) return false;
   // All N points, or the points i with i mod (N/2) < needed the pruned run gave.

@@ -971,13 +971,30 @@ TEST(NoisegateGains, TheFastLoopGivesThePlainLoopsBits) {
         }
         std::vector<int32_t> fastGains(2 * static_cast<size_t>(size.points) + 2, 0x5A5A5A5A);
         std::vector<int32_t> plainGains = fastGains, fastThresholds = thresholds, plainThresholds = thresholds;
-        ZR_noisegateGains({fastGains.data(), fastThresholds.data(), analysis.data(), size.bins, size.points,
-                           learning != 0, offset});
-        ZR_noisegateGainsPlain({plainGains.data(), plainThresholds.data(), analysis.data(), size.bins, size.points,
-                                learning != 0, offset},
-                               0);
+        EXPECT_TRUE(ZR_noisegateGains({fastGains.data(), fastThresholds.data(), analysis.data(), size.bins,
+                                       size.points, learning != 0, offset}));
+        EXPECT_TRUE(ZR_noisegateGainsPlain({plainGains.data(), plainThresholds.data(), analysis.data(), size.bins,
+                                            size.points, learning != 0, offset},
+                                           0));
         ASSERT_EQ(fastGains, plainGains) << size.points << " " << offset << " " << learning;
         ASSERT_EQ(fastThresholds, plainThresholds) << size.points << " " << offset << " " << learning;
+
+        // The same gains again (from the thresholds as they were): nothing
+        // changes, unless a value they write held something else.
+        std::vector<int32_t> again = thresholds;
+        const ZR_Noisegate_Gains repeat = {fastGains.data(), again.data(), analysis.data(), size.bins, size.points,
+                                           false, offset};
+        EXPECT_FALSE(ZR_noisegateGains(repeat)) << size.points << " " << offset;
+        EXPECT_FALSE(ZR_noisegateGainsPlain(repeat, 0)) << size.points << " " << offset;
+        const size_t last = 2 * static_cast<size_t>(size.bins - 1), end = 2 * static_cast<size_t>(size.points);
+        for (size_t at : {size_t(0), size_t(1), last, last + 1, end - 1, end - last, end - last + 1}) {
+          for (bool plain : {false, true}) {
+            fastGains[at] ^= 1;
+            EXPECT_TRUE(plain ? ZR_noisegateGainsPlain(repeat, 0) : ZR_noisegateGains(repeat))
+                << "value " << at << " of " << size.points << (plain ? ", plain" : "");
+            ASSERT_EQ(fastGains, plainGains);
+          }
+        }
       }
     }
   }

@@ -76,11 +76,12 @@ void ZR_noisegateFilterPlain(int32_t* out, const int32_t* x, const int32_t* d, c
   }
 }
 
-void ZR_noisegateGainsPlain(const ZR_Noisegate_Gains& step, int32_t first) {
+bool ZR_noisegateGainsPlain(const ZR_Noisegate_Gains& step, int32_t first) {
   const int32_t* a = step.analysis;
   int32_t* threshold = step.thresholds;
   int32_t* g = step.gains;
   const int32_t n = step.points;
+  bool changed = false;
   for (int32_t j = first; j < step.bins; ++j) {
     const double re = a[2 * j], im = a[2 * j + 1];
     const double m = squareRoot(re * re + im * im);
@@ -90,21 +91,25 @@ void ZR_noisegateGainsPlain(const ZR_Noisegate_Gains& step, int32_t first) {
     const double v = m >= e ? m : e;
     const double gain = v != 0.0 ? (v - e) / v : 1.0;
     const int32_t q = ZR_truncate((gain * kGainFullScale) * kGainPerPoint);
+    changed |= g[2 * j] != q || g[2 * j + 1] != 0;
     g[2 * j] = q;
     g[2 * j + 1] = 0;
     if (j != 0) {
+      changed |= g[2 * (n - j)] != q || g[2 * (n - j) + 1] != 0;
       g[2 * (n - j)] = q;
       g[2 * (n - j) + 1] = 0;
     }
   }
+  return changed;
 }
 
-void ZR_noisegateGains(const ZR_Noisegate_Gains& step) {
+bool ZR_noisegateGains(const ZR_Noisegate_Gains& step) {
   int32_t done = 0;
+  bool changed = false;
 #if ZR_FOURIER_WIDE
-  if (ZR_wideAvx512Usable()) done = ZR_noisegateGainsAvx512(step);
+  if (ZR_wideAvx512Usable()) done = ZR_noisegateGainsAvx512(step, &changed);
 #endif
-  ZR_noisegateGainsPlain(step, done);
+  return ZR_noisegateGainsPlain(step, done) || changed;
 }
 
 void ZR_noisegateFilter(int32_t* out, const int32_t* x, const int32_t* d, const int32_t* h, const int32_t* t,
@@ -209,11 +214,11 @@ bool ZR_Fourier_Noisegate::consistent() const {
          transformOfSize(head, n) && transformOfSize(tail, n) && delay;
 }
 
-void ZR_Fourier_Noisegate::computeGains(int32_t n) {
+bool ZR_Fourier_Noisegate::computeGains(int32_t n) {
   // The learn flag and the level are set from other threads: read once per block.
   const ZR_Noisegate_Gains step = {gains->data, thresholds->data, analysis->output->data, thresholds->blockLength(),
                                    n, ZR_relaxedLoad(adapt) != 0, kLevelUnit * ZR_relaxedLoad(level)};
-  ZR_noisegateGains(step);
+  return ZR_noisegateGains(step);
 }
 void ZR_Fourier_Noisegate::splitImpulseResponse(int32_t n) { ZR_noisegateSplit(inverse->output->data, n); }
 
@@ -237,11 +242,6 @@ void ZR_Fourier_Noisegate::reset() {
   filterKnown_ = false;
 }
 
-bool ZR_Fourier_Noisegate::keepsFilter(int32_t n) const {
-  if (!reuseFilter || !filterKnown_ || filterGains_.size() != static_cast<size_t>(2 * n)) return false;
-  return std::equal(filterGains_.begin(), filterGains_.end(), gains->data);
-}
-
 void ZR_Fourier_Noisegate::makeFilter(int32_t n) {
   // 6. Impulse response h: the backward transform reads all N gain points.
   inverse->process();
@@ -253,8 +253,7 @@ void ZR_Fourier_Noisegate::makeFilter(int32_t n) {
   head->processRange(0, n);
   tail->processRange(n, n);
 
-  filterKnown_ = filterGains_.size() == static_cast<size_t>(2 * n);
-  if (filterKnown_) std::copy(gains->data, gains->data + 2 * n, filterGains_.begin());
+  filterKnown_ = true;
 }
 
 void ZR_Fourier_Noisegate::process() {
@@ -277,11 +276,11 @@ void ZR_Fourier_Noisegate::process() {
 
   // 4, 5. Analysis and gains.
   analysis->process();
-  computeGains(n);
+  const bool gainsChanged = computeGains(n);
 
-  // 6 to 9: this block's filter, unless it is the one the head and tail
-  // transforms hold already.
-  const bool kept = keepsFilter(n);
+  // 6 to 9: this block's filter, unless the head and tail transforms hold
+  // it already: made from the gains as they were, and those did not change.
+  const bool kept = reuseFilter && filterKnown_ && !gainsChanged;
   if (!kept) makeFilter(n);
 
   // 10. Second output, with this block's filter: with the same filter, the
@@ -323,7 +322,6 @@ ZR_value ZR_Fourier_Noisegate::m_i(ZR_Fourier_Noisegate* self, ZR_value v) {
       const ZR_Fourier_Tables* tables = ZR_Fourier_Kernel::setup(e);
       if (tables) self->points_ = tables->points;
       self->filterKnown_ = false;
-      self->filterGains_.assign(static_cast<size_t>(2 * self->points_), 0);
     }
   }
   return ZR_value::ofObject(self->input);

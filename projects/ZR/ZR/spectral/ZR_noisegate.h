@@ -5,8 +5,6 @@
 // this block's.
 #pragma once
 
-#include <vector>
-
 #include "graph/ZR_deline.h"
 #include "spectral/ZR_fourier.h"
 
@@ -66,18 +64,18 @@ class ZR_Fourier_Noisegate : public ZR_Effect {
 
  private:
   int32_t points_;
-  // The gain spectrum the head and tail outputs were last made from, valid
-  // while filterKnown_.  Sized by "-i", never on the audio path.
-  std::vector<int32_t> filterGains_;
+  // The head and tail outputs hold the filter made from the gain spectrum
+  // as it is now: only the gains step writes it, and it tells when it
+  // changes a value; "-i" (which resets the gains) and a reset forget it.
   bool filterKnown_ = false;
   bool outputsEqual_ = false;
   bool consistent() const;
-  bool keepsFilter(int32_t n) const;
   // Y = X conj(H'') + D conj(T'') with the head and tail spectra they hold
   // now; `silent`: X and D are all zero.
   void filterInto(int32_t* y, const int32_t* x, bool silent, int32_t n);
   void makeFilter(int32_t n);
-  void computeGains(int32_t n);
+  // The gains step; true where it changed the gain spectrum.
+  bool computeGains(int32_t n);
   void splitImpulseResponse(int32_t n);
   static ZR_value outputParam(ZR_Fourier_Noisegate* self, ZR_Buffer*& slot, ZR_value v);
 };

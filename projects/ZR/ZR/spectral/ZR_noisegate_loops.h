@@ -23,7 +23,8 @@ constexpr double kZR_GainPerPoint = 0.0009765625;  // 1/1024
 // threshold t moves to trunc((m - t) 0.1 + t) while learning; with
 // e = offset + t and v = max(m, e) (e where unordered), the gain is
 // (v - e)/v, or 1 where v is 0, and q = trunc(gain 2147483647 / 1024) goes
-// to gain points j and points - j as (q, 0) (j > 0).
+// to gain points j and points - j as (q, 0) (j > 0).  Each loop returns
+// whether any value it wrote differs from the one it replaced.
 struct ZR_Noisegate_Gains {
   int32_t* gains;
   int32_t* thresholds;
@@ -33,9 +34,9 @@ struct ZR_Noisegate_Gains {
   bool learning;
   double offset;
 };
-void ZR_noisegateGains(const ZR_Noisegate_Gains& step);
+bool ZR_noisegateGains(const ZR_Noisegate_Gains& step);
 // The plain loop, bins `first` .. bins-1: the reference of every other.
-void ZR_noisegateGainsPlain(const ZR_Noisegate_Gains& step, int32_t first);
+bool ZR_noisegateGainsPlain(const ZR_Noisegate_Gains& step, int32_t first);
 
 // The n points, by the fastest loop this processor runs.
 void ZR_noisegateFilter(int32_t* out, const int32_t* x, const int32_t* d, const int32_t* h, const int32_t* t,
@@ -70,7 +71,8 @@ int32_t ZR_crossfadeAvx512(float* out, const int32_t* a, const int32_t* b, int32
 // rest is the plain loop's).  Only on a processor with AVX-512 F.
 int32_t ZR_noisegateFilterAvx512(int32_t* out, const int32_t* x, const int32_t* d, const int32_t* h,
                                  const int32_t* t, int32_t n);
-// The first bins, eight at a time; returns how many it did.  It takes bins
-// below points/2 only, where no bin's mirror is another bin.
-int32_t ZR_noisegateGainsAvx512(const ZR_Noisegate_Gains& step);
+// The first bins, eight at a time; returns how many it did, and sets
+// *changed where a value it wrote differs from the one it replaced.  It
+// takes bins below points/2 only, where no bin's mirror is another bin.
+int32_t ZR_noisegateGainsAvx512(const ZR_Noisegate_Gains& step, bool* changed);
 #endif

@@ -110,13 +110,14 @@ int32_t ZR_crossfadeAvx512(float* out, const int32_t* a, const int32_t* b, int32
   return d0;
 }
 
-int32_t ZR_noisegateGainsAvx512(const ZR_Noisegate_Gains& step) {
+int32_t ZR_noisegateGainsAvx512(const ZR_Noisegate_Gains& step, bool* changed) {
   const int32_t n = step.points;
   int32_t end = step.bins < n / 2 ? step.bins : n / 2;
   end &= ~7;
   const __m512i apart = apartIndices();
   const __m512i reversed = _mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   const __m512d offset = _mm512_set1_pd(step.offset), zero = _mm512_setzero_pd(), one = _mm512_set1_pd(1.0);
+  __mmask8 differs = 0;
   for (int32_t j = 0; j < end; j += 8) {
     const Parts a = partsOf<false>(step.analysis + 2 * j, apart);
     const __m512d m = _mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(a.re, a.re), _mm512_mul_pd(a.im, a.im)));
@@ -133,11 +134,16 @@ int32_t ZR_noisegateGainsAvx512(const ZR_Noisegate_Gains& step) {
     const __m512d fixed =
         _mm512_mul_pd(_mm512_mul_pd(gain, _mm512_set1_pd(kZR_GainFullScale)), _mm512_set1_pd(kZR_GainPerPoint));
     const __m512i points = _mm512_cvtepu32_epi64(truncated(fixed));  // (q, 0) each
+    differs |= _mm512_cmpneq_epi64_mask(_mm512_loadu_si512(step.gains + 2 * j), points);
     _mm512_storeu_si512(step.gains + 2 * j, points);
     // The mirrors, bins j+7 .. j at points n-j-7 .. n-j; bin 0 has none.
-    _mm512_mask_storeu_epi64(step.gains + 2 * (n - j - 7), j == 0 ? 0x7F : 0xFF,
-                             _mm512_permutexvar_epi64(reversed, points));
+    const __mmask8 mirrored = j == 0 ? 0x7F : 0xFF;
+    int64_t* mirrors = reinterpret_cast<int64_t*>(step.gains + 2 * (n - j - 7));
+    const __m512i turned = _mm512_permutexvar_epi64(reversed, points);
+    differs |= _mm512_mask_cmpneq_epi64_mask(mirrored, _mm512_maskz_loadu_epi64(mirrored, mirrors), turned);
+    _mm512_mask_storeu_epi64(mirrors, mirrored, turned);
   }
+  if (differs) *changed = true;
   return end;
 }
 

@@ -240,6 +240,8 @@ std::vector<std::vector<uint8_t>> learnProfiles(SoundReader& input, const LearnS
   return profiles;
 }
 
+const int64_t kStretch = 65536;  // frames read, rendered and written at once
+
 // Every channel through its own plug-in instance, the file read, rendered
 // and written a stretch at a time: the memory a run needs does not grow
 // with the file.
@@ -273,8 +275,6 @@ class Render {
   }
 
  private:
-  static const int64_t kStretch = 65536;  // frames read at once
-
   // step(stream, its channel's input, its output) for every channel; the
   // output written interleaved.  Every stream gives as many frames.
   template <class Step>

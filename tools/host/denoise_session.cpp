@@ -101,7 +101,7 @@ int64_t DenoiseStream::run(const float* in, int64_t n, float* out) {
   return written;
 }
 
-int64_t DenoiseStream::take(const float* in, int64_t frames, float* out) {
+int64_t DenoiseStream::push(const float* in, int64_t frames, float* out) {
   int64_t written = 0;
   // First the call begun by the last push.
   if (pendingFrames_ > 0) {
@@ -123,11 +123,9 @@ int64_t DenoiseStream::take(const float* in, int64_t frames, float* out) {
   return written;
 }
 
-int64_t DenoiseStream::push(const float* in, int64_t frames, float* out) { return take(in, frames, out); }
-
 int64_t DenoiseStream::finish(float* out) {
   const std::vector<float> silence(static_cast<size_t>(ZR_HostContract::LATENCY), 0.0f);
-  int64_t written = take(silence.data(), ZR_HostContract::LATENCY, out);
+  int64_t written = push(silence.data(), ZR_HostContract::LATENCY, out);
   // The last call, shorter than a block.
   if (pendingFrames_ > 0) written += run(pending_.data(), pendingFrames_, out + written);
   pendingFrames_ = 0;

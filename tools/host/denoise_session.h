@@ -69,7 +69,6 @@ class DenoiseStream {
   // `in` through the plug-in; their output after the frames still skipped
   // goes to out, and the count written is returned.
   int64_t run(const float* in, int64_t n, float* out);
-  int64_t take(const float* in, int64_t frames, float* out);
 
   std::unique_ptr<PluginHost> host_;
   int32_t block_;

@@ -1,4 +1,4 @@
-// The Fourier transform stage: its tables, its kernels against a plain
+// ZR_Fourier_Transform: its tables, its kernels against a plain
 // double-precision DFT, the exact values of simple inputs, the history ring
 // and the stage's parameters.
 #include <gtest/gtest.h>

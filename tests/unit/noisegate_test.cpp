@@ -1,4 +1,4 @@
-// The spectral noise gate: construction and parameters, the per-block
+// ZR_Fourier_Noisegate: construction and parameters, the per-block
 // steps as seen from outside (gains, learning, level), its net effect as a
 // filter against a double-precision model, and a reference file of its
 // outputs that every build must reproduce.

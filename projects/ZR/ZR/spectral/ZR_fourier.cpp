@@ -1,7 +1,8 @@
-// The fixed-point FFT stage: gathers its input (a history ring of time
-// samples, windowed or not, or a spectrum) into bit-reversed order and runs
-// the kernel on its own output buffer.  With AVX-512 the gathering happens
-// inside the kernel's first stages (ZR_fourier_first_stages_avx512.cpp).
+// ZR_Fourier_Transform: copies what it transforms (its sample ring, with
+// or without the window, or the spectrum it reads) into its output buffer
+// in the kernel's input order, then runs the kernel there.  On AVX-512
+// processors that copy is folded into the kernel's first butterflies
+// (ZR_fourier_first_stages_avx512.cpp).
 #include "spectral/ZR_fourier.h"
 
 #include "spectral/ZR_fourier_kernel_wide.h"
@@ -267,7 +268,7 @@ ZR_value ZR_Fourier_Transform::m_s(ZR_Fourier_Transform* self, ZR_value v) {
 }
 
 const ZR_param ZR_Fourier_Transform::paramTable[] = {
-    // a transform stage without a size
+    // a new transform, no size set yet
     {"", ZR_ctor_of<ZR_Fourier_Transform>},
     // the input: time samples (forward) or a spectrum (backward)
     {"i", ZR_handler_of<ZR_Fourier_Transform, &ZR_Fourier_Transform::m_i>},

@@ -1,9 +1,8 @@
-// The fixed-point FFT stage.  A forward stage keeps a ring of the latest N
-// time samples of its input and transforms them, windowed or not; a
-// backward stage transforms the N points of its input spectrum.  The
-// output holds N points in the kernel's layout and scaling (see
-// spectral/ZR_fourier_kernel.h): (re, im) interleaved, forward scaled by
-// 1/N, backward(forward(x)) time-reversed.
+// ZR_Fourier_Transform, the FFT as a processing object.  Going forward it
+// remembers the newest N input samples in a ring and transforms them,
+// optionally under a sine-squared window; going backward it transforms the
+// N points of the spectrum it is given.  Results use the kernel's layout
+// and scaling, described in ZR_fourier_kernel.h.
 #pragma once
 
 #include "graph/ZR_effect.h"
@@ -28,9 +27,9 @@ class ZR_Fourier_Transform : public ZR_Effect {
   ~ZR_Fourier_Transform() override;
   // One transform.  Audio thread: no allocation, no locks.
   void process() override;
-  // A forward stage's transform of `length` time samples of its input
-  // buffer from value `offset` on, in place of the input's block (a part of
-  // a buffer that is not laid out as blocks).  Audio thread.
+  // Forward only: transforms `length` samples of the input buffer starting
+  // at value `offset`, instead of the input's current block (for a buffer
+  // whose halves are not blocks).  Audio thread.
   void processRange(int32_t offset, int32_t length);
   // A backward stage's transform for a reader of its output points i with
   // i mod (N/2) < needed only: those get `process`'s bits, the others are

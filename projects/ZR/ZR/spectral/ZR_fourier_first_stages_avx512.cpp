@@ -1,7 +1,7 @@
-// The AVX-512 transforms that read their input straight from where it lies
-// (the forward stage's history ring of time samples, the backward stage's
-// input spectrum): the gathering into bit-reversed order, the window and
-// the first four stages in one pass, then the kernel's later stages.
+// AVX-512 transforms that take their input where it already is (a forward
+// transform's sample ring, a backward transform's input spectrum): reading
+// it in reversed-bits order, applying the window and running butterfly
+// levels 0 to 3 happen in one pass, and the kernel's later levels follow.
 //
 // The N = 16 R inputs are read as 16 rows of R: row j holds inputs
 // jR .. jR + R - 1.  In bit-reversed order, point 16 B + p holds input

@@ -1,5 +1,5 @@
-// The AVX-512 twins of the transform stage's gathering loops: eight points
-// at a time, scattered to their bit-reversed places.  The window product is
+// AVX-512 versions of ZR_Fourier_Transform's input copying loops: eight
+// points per step, each stored at its reversed-bits index.  The window product is
 // the plain loop's double product, truncated alike (it stays in range: the
 // window is at most 1).
 //

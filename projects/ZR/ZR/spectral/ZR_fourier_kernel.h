@@ -1,4 +1,4 @@
-// The fixed-point FFT kernel and the tables it and the transform stage read.
+// The fixed-point FFT kernel and the tables it and ZR_Fourier_Transform read.
 //
 // Points.  N = 2^(s+1) complex points (s is the size exponent, 0..MAX_SIZE)
 // stored as 2N signed 32-bit values, (re, im) interleaved: point k at 2k and

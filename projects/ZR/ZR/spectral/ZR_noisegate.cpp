@@ -1,4 +1,4 @@
-// The spectral noise gate: per-bin gains by magnitude subtraction against
+// ZR_Fourier_Noisegate: per-bin gains by magnitude subtraction against
 // learnt thresholds, turned into a zero-phase filter applied by fast
 // convolution.  Two filtered spectra per block: with the previous block's
 // filter and with this block's.

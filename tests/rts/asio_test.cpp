@@ -188,7 +188,11 @@ class Asio : public ::testing::Test {
     LONG switched = g_driver.switches(row) - switchesBefore;
     Sleep(30);
     EXPECT_EQ(g_driver.switches(row) - switchesBefore, switched) << "the driver still switches";
-    EXPECT_EQ(g_calls, switched) << "processing calls against buffer switches";
+    // A switch that meets the stop finds the system no longer running and
+    // is left unprocessed (the driver counts it all the same): every other
+    // switch made exactly one processing call.
+    EXPECT_LE(g_calls, switched) << "processing calls against buffer switches";
+    EXPECT_GE(g_calls, switched - 1) << "processing calls against buffer switches";
     EXPECT_EQ(g_outOfOrder, 0);
     EXPECT_EQ(rts->current, nullptr);
     EXPECT_EQ(rts->outputs.count, 0);

@@ -49,7 +49,13 @@ TEST(RtsMode, DescriptionsJoinTheirPresentParts) {
 TEST(RtsMode, DescriptionKeepsItsDecimalPointInAnyLocale) {
   const char* old = std::setlocale(LC_ALL, nullptr);
   std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+  // German as the C library names it here: POSIX names, or the Windows C
+  // runtime's own.
+  const char* german[] = {"de_DE.UTF-8", "de_DE", "German_Germany.1252", "German", "deu"};
+  const char* found = nullptr;
+  for (const char* name : german)
+    if (!found && std::setlocale(LC_ALL, name)) found = name;
+  if (!found) GTEST_SKIP() << "no German locale here";
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 1.5);
   EXPECT_STREQ(probe, "1,5") << "the locale should print a decimal comma";
